@@ -1,0 +1,22 @@
+// The program's Qt application: every event handler runs under the one handler of unhandled
+// run-time errors, which writes "error.txt", shows the "FWPPC Error" box and ends the program.
+#pragma once
+
+#include <QApplication>
+
+#include "core/error.h"
+
+namespace zentrav {
+
+class Application : public QApplication {
+public:
+    Application(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// Report, box, immediate end: the orderly exit is not run (no close guard, "borra.me" stays).
+[[noreturn]] void endOnRuntimeError(const RuntimeError& error);
+// Errors that are not the program's own (out of memory, a library's exception) end the same way.
+[[noreturn]] void endOnException(const std::exception& error);
+
+}  // namespace zentrav

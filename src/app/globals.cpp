@@ -1,0 +1,10 @@
+#include "app/globals.h"
+
+namespace zentrav {
+
+TAppl* OAPPL = nullptr;
+QWidget* OWND = nullptr;
+std::string CAPLICACION;
+std::string CVERSION;
+
+}  // namespace zentrav

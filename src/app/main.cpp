@@ -1,0 +1,3 @@
+#include "app/zentrav.h"
+
+int main(int argc, char** argv) { return zentrav::MAIN(argc, argv); }

@@ -1,0 +1,6 @@
+target_sources(zentrav_ui PRIVATE
+  app/application.cpp
+  app/globals.cpp
+  app/mainwindow.cpp
+  app/tappl.cpp
+  app/zentrav.cpp)

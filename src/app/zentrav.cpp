@@ -1,0 +1,104 @@
+#include "app/zentrav.h"
+
+#include <QDialog>
+#include <QSocketNotifier>
+
+#include <memory>
+
+#include "app/application.h"
+#include "app/globals.h"
+#include "app/mainwindow.h"
+#include "app/tappl.h"
+#include "kit/messagebox.h"
+#include "kit/qtext.h"
+#include "kit/settings.h"
+#include "platform/instance.h"
+#include "screens/mnu.h"
+
+namespace zentrav {
+
+namespace {
+
+constexpr const char* kTitle = "Zentrav";
+constexpr const char* kVersion = "8.2.1";
+constexpr const char* kGlobalVersion = "8.8.0";
+constexpr const char* kCopyright = "(c) 2026 Zentrav. Libre para uso personal.";
+
+// Closes what the main window owns (the menu and any box over it), ending their modal loops, and
+// ends the program's own loop.
+void closeOwnedWindows(QWidget* window) {
+    for (QDialog* dialog : window->findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) dialog->hide();
+    QCoreApplication::exit(0);
+}
+
+}  // namespace
+
+bool STILLRUN(X11Display* display) {
+    return display ? raiseX11WindowByTitle(*display, kTitle) : pokeRunningInstance(kTitle);
+}
+
+bool CLSWND() {
+    const bool allowed = OAPPL && OAPPL->lCerrar;
+    if (!allowed)
+        showMessageBox(BoxKind::Stop, "No puede cerrarse la ventana", "utilice opciones de menu para salir del programa",
+                       OWND);
+    return allowed;
+}
+
+int MAIN(int& argc, char** argv) {
+    CAPLICACION = kTitle;
+    CVERSION = kGlobalVersion;
+    OWND = nullptr;
+    OAPPL = nullptr;
+
+    std::unique_ptr<X11Display> display;
+    if (runsOnX11()) display = std::make_unique<X11Display>();
+    if (STILLRUN(display.get())) return 0;
+
+    Application app(argc, argv);
+    display.reset();
+    try {
+        // Where no X display tells the copies apart, a local socket does.
+        InstanceListener listener;
+        std::unique_ptr<QSocketNotifier> notifier;
+        if (!runsOnX11() && listener.listen(kTitle)) {
+            notifier = std::make_unique<QSocketNotifier>(listener.descriptor(), QSocketNotifier::Read);
+            QObject::connect(notifier.get(), &QSocketNotifier::activated, [&listener] {
+                if (listener.acceptRequest())
+                    if (auto* window = qobject_cast<MainWindow*>(OWND)) window->bringToFront();
+            });
+        }
+
+        std::unique_ptr<TAppl> appl = TAppl::New();
+        OAPPL = appl.get();
+        appl->cName = kTitle;
+        appl->cCpyRght = kCopyright;
+        appl->cVer = kVersion;
+        kitSettings().confirmMode = false;
+
+        MainWindow window(qs(appl->cName), CLSWND);
+        OWND = &window;
+        bool ended = false;
+        QObject::connect(&window, &MainWindow::closed, [&window, &ended] {
+            ended = true;
+            closeOwnedWindows(&window);
+        });
+        // The handheld shell's full-screen control (show the input-panel button) has nothing to do
+        // on a desktop.
+        window.show();
+
+        // The start action: the menu, modal, until the application ends.
+        MNU();
+        if (!ended) app.exec();
+
+        OWND = nullptr;
+        OAPPL = nullptr;
+        return 0;
+    } catch (const RuntimeError& error) {
+        endOnRuntimeError(error);
+    } catch (const std::exception& error) {
+        endOnException(error);
+    }
+}
+
+}  // namespace zentrav

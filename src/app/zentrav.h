@@ -1,0 +1,21 @@
+// Start-up and the frame of the whole run.
+#pragma once
+
+namespace zentrav {
+
+// The program's entry: refuses a second copy, creates the application object and the main window,
+// shows the menu from the window's start action and returns when the application has ended.
+// Returns the process exit status.
+int MAIN(int& argc, char** argv);
+
+class X11Display;
+
+// True when another copy is running; it has then been brought to the front. On X11 the lookup
+// goes through `display`, which the caller keeps open for the start of the run.
+bool STILLRUN(X11Display* display);
+
+// The main window's close guard: true when the window may close; otherwise the stop box
+// "No puede cerrarse la ventana" is shown.
+bool CLSWND();
+
+}  // namespace zentrav

@@ -1,0 +1,44 @@
+// The command-line companion: one table of subcommands, parsed in one place (main.cpp). Each group
+// of subcommands lives in its own file and adds itself to the table.
+#pragma once
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/number.h"
+#include "core/text.h"
+
+namespace zentrav::cli {
+
+constexpr int kExitOk = 0;
+constexpr int kExitUsage = 2;
+
+// A wrong command line: the message quotes the bad token and says what would be right.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Command {
+    std::string name;
+    std::string synopsis;  // arguments, as shown in the usage line
+    std::string summary;   // one line for the list of commands
+    std::string help;      // the rest of --help
+    // Runs with the arguments after the command's name (UTF-8 as given); returns the exit status.
+    std::function<int(const std::vector<std::string>& args)> run;
+};
+
+// The groups of subcommands.
+void addAngleCommands(std::vector<Command>& table);
+
+// Argument helpers, each throwing UsageError that quotes the token.
+void expectArgs(const std::vector<std::string>& args, std::size_t count, const std::string& command);
+// A decimal number: optional sign, digits, at most one point ("-0" keeps its sign).
+Number numberArg(const std::string& token, const std::string& what);
+
+// Writes one line of program text (single-byte) to standard output as UTF-8.
+void printLine(const std::string& bytes);
+
+}  // namespace zentrav::cli

@@ -1,0 +1,3 @@
+target_sources(zentrav-cli PRIVATE
+  cli/main.cpp
+  cli/angle_commands.cpp)

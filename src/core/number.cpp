@@ -1,0 +1,277 @@
+#include "core/number.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace zentrav {
+
+namespace {
+
+// 1 + 2^-52: lifts a value lying one unit in the last place below a whole number onto it.
+constexpr double kWholeNudge = 1.0000000000000002;
+constexpr double kInt32Min = -2147483648.0;
+constexpr double kInt32Max = 2147483647.0;
+constexpr int kStartDecimals = 2;
+
+int g_decimalsSetting = kStartDecimals;
+
+bool fitsInt32(double v) { return v >= kInt32Min && v <= kInt32Max; }
+
+int wholeWidth(double v) { return v < -999999999.0 ? 20 : 10; }
+
+std::string asterisks(std::size_t n) { return std::string(n, '*'); }
+
+std::string padLeft(const std::string& s, std::size_t width) {
+    return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
+}
+
+// Sign, whole part and decimals of v laid out in intPositions + point + decimals, or empty when the
+// whole part does not fit. keepNegativeZero writes "-0" for a negative value that rounds to zero.
+std::string layout(double v, int intPositions, int decimals, bool keepNegativeZero) {
+    const RoundedDigits d = roundDigits(v, decimals);
+    const bool negative = std::signbit(v) && (keepNegativeZero || !d.isZero);
+    const std::string whole = (negative ? "-" : "") + d.whole;
+    if (static_cast<int>(whole.size()) > intPositions) return {};
+    std::string text = padLeft(whole, static_cast<std::size_t>(intPositions));
+    if (decimals > 0) text += "." + d.fraction;
+    return text;
+}
+
+}  // namespace
+
+int decimalsSetting() { return g_decimalsSetting; }
+void setDecimalsSetting(int decimals) { g_decimalsSetting = decimals; }
+
+int computedWidth(double v) { return (v > -999999999.0 && v < 10000000000.0) ? 10 : 20; }
+
+Number Number::whole(double v) {
+    Number n;
+    n.v_ = v;
+    if (fitsInt32(v)) {
+        n.whole_ = true;
+        n.width_ = wholeWidth(v);
+        n.decimals_ = 0;
+    } else {
+        n.whole_ = false;
+        n.width_ = computedWidth(v);
+        n.decimals_ = 0;
+    }
+    return n;
+}
+
+Number Number::computed(double v) { return withAttributes(v, false, computedWidth(v), g_decimalsSetting); }
+
+Number Number::literal(double v, int decimals) { return withAttributes(v, false, 10, decimals); }
+
+Number Number::withAttributes(double v, bool isWhole, int width, int decimals) {
+    Number n;
+    n.v_ = v;
+    n.whole_ = isWhole;
+    n.width_ = width;
+    n.decimals_ = decimals;
+    return n;
+}
+
+Number operator+(const Number& a, const Number& b) {
+    const double v = a.v_ + b.v_;
+    if (a.whole_ && b.whole_) return Number::whole(v);
+    return Number::withAttributes(v, false, computedWidth(v), std::max(a.decimals_, b.decimals_));
+}
+
+Number operator-(const Number& a, const Number& b) { return a + (-b); }
+
+Number operator*(const Number& a, const Number& b) {
+    const double v = a.v_ * b.v_;
+    if (a.whole_ && b.whole_) return Number::whole(v);
+    return Number::withAttributes(v, false, computedWidth(v), a.decimals_ + b.decimals_);
+}
+
+Number operator/(const Number& a, const Number& b) {
+    if (b.v_ == 0) return Number::whole(0);
+    return Number::computed(a.v_ / b.v_);
+}
+
+Number operator%(const Number& a, const Number& b) {
+    if (b.v_ == 0) return Number::whole(0);
+    return Number::computed(remainder(a.v_, b.v_));
+}
+
+Number Number::operator-() const {
+    Number n = *this;
+    n.v_ = -v_;
+    if (whole_) n.width_ = fitsInt32(n.v_) ? wholeWidth(n.v_) : computedWidth(n.v_);
+    else n.width_ = computedWidth(n.v_);
+    return n;
+}
+
+double INT(double x) { return std::trunc(x * kWholeNudge); }
+
+Number INT(const Number& x) {
+    if (x.isWhole()) return x;
+    return Number::whole(INT(x.value()));
+}
+
+double ROUND(double x, int n) {
+    if (x == 0) return 0;
+    const double scale = std::pow(10.0, n);
+    double q = x * (10 * scale);
+    q = x > 0 ? q + 5 : q - 5;
+    q = q / 10;
+    q = q * kWholeNudge;
+    return std::trunc(q) / scale;
+}
+
+Number ROUND(const Number& x, int n) {
+    const double v = ROUND(x.value(), n);
+    if (n == 0) return Number::whole(v);
+    const bool integral = v == std::trunc(v);
+    return Number::withAttributes(v, false, integral ? 10 : computedWidth(v), n);
+}
+
+Number ABS(const Number& x) {
+    return Number::withAttributes(std::fabs(x.value()), x.isWhole(), x.width(), x.decimals());
+}
+
+double remainder(double x, double y) {
+    if (y == 0) return 0;
+    return std::fmod(x, y);
+}
+
+double divide(double x, double y) { return y == 0 ? 0 : x / y; }
+
+RoundedDigits roundDigits(double v, int decimals) {
+    RoundedDigits r;
+    r.fraction.assign(static_cast<std::size_t>(std::max(decimals, 0)), '0');
+    r.whole = "0";
+    const double mag = std::fabs(v);
+    if (mag == 0 || !std::isfinite(mag)) return r;
+
+    // Sixteen significant digits d0.d1...d15 times 10^exp.
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.15e", mag);
+    std::string digits;
+    const char* p = buf;
+    for (; *p && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9') digits += *p;
+    const int exp = std::atoi(p + 1);
+
+    // Digits that stand at or above 10^-decimals; the next one decides the rounding.
+    const long keep = static_cast<long>(exp) + 1 + decimals;
+    if (keep < 0) return r;
+    std::string kept;
+    bool roundUp = false;
+    if (keep >= static_cast<long>(digits.size())) {
+        kept = digits + std::string(static_cast<std::size_t>(keep) - digits.size(), '0');
+    } else {
+        kept = digits.substr(0, static_cast<std::size_t>(keep));
+        roundUp = digits[static_cast<std::size_t>(keep)] >= '5';
+    }
+    if (roundUp) {
+        std::size_t i = kept.size();
+        while (i > 0) {
+            --i;
+            if (kept[i] == '9') {
+                kept[i] = '0';
+            } else {
+                ++kept[i];
+                break;
+            }
+            if (i == 0) {
+                kept.insert(kept.begin(), '1');
+                break;
+            }
+        }
+        if (kept.empty()) kept = "1";
+    }
+
+    const std::size_t dec = static_cast<std::size_t>(std::max(decimals, 0));
+    if (kept.size() < dec + 1) kept.insert(0, dec + 1 - kept.size(), '0');
+    r.fraction = kept.substr(kept.size() - dec);
+    std::string whole = kept.substr(0, kept.size() - dec);
+    const std::size_t firstNonZero = whole.find_first_not_of('0');
+    r.whole = firstNonZero == std::string::npos ? "0" : whole.substr(firstNonZero);
+    r.isZero = kept.find_first_not_of('0') == std::string::npos;
+    return r;
+}
+
+std::string STR(const Number& x) {
+    const int dec = x.isWhole() ? 0 : x.decimals();
+    const std::size_t total = static_cast<std::size_t>(x.width() + (dec > 0 ? dec + 1 : 0));
+    if (!std::isfinite(x.value())) return asterisks(total);
+    const std::string text = layout(x.value(), x.width(), dec, false);
+    return text.empty() ? asterisks(total) : text;
+}
+
+std::string fixedFormat(double v, int intPositions, int decimals) {
+    std::string text;
+    if (std::isfinite(v)) text = layout(v, intPositions, decimals, true);
+    if (!text.empty()) return text;
+    std::string stars = asterisks(static_cast<std::size_t>(intPositions));
+    if (decimals > 0) stars += "." + asterisks(static_cast<std::size_t>(decimals));
+    return stars;
+}
+
+PictureLayout pictureLayout(std::string_view picture) {
+    PictureLayout l;
+    const std::size_t point = picture.find('.');
+    l.intPositions = static_cast<int>(point == std::string_view::npos ? picture.size() : point);
+    l.decimals = point == std::string_view::npos ? 0 : static_cast<int>(picture.size() - point - 1);
+    return l;
+}
+
+std::string fixedFormat(double v, std::string_view picture) {
+    const PictureLayout l = pictureLayout(picture);
+    return fixedFormat(v, l.intPositions, l.decimals);
+}
+
+Number VAL(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    const std::size_t start = i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    std::string number;
+    int digits = 0;
+    int decimals = 0;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            number += c;
+            ++digits;
+            if (point) ++decimals;
+        } else if (c == '.' && !point) {
+            point = true;
+            number += c;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0) return Number::whole(0);
+    double v = 0;
+    std::from_chars(number.data(), number.data() + number.size(), v);
+    if (negative) v = -v;
+    // The width is that of the sign and whole part as written.
+    const std::size_t pointAt = number.find('.');
+    const int written = static_cast<int>((pointAt == std::string::npos ? number.size() : pointAt) +
+                                         (i > start && negative ? 1 : 0));
+    if (!point) {
+        Number n = Number::whole(v);
+        return n.isWhole() ? Number::withAttributes(v, true, std::max(written, 1), 0) : n;
+    }
+    return Number::withAttributes(v, false, std::max(written, 1), decimals);
+}
+
+std::string shortestText(double v) {
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, res.ptr);
+}
+
+}  // namespace zentrav

@@ -1,0 +1,5 @@
+target_sources(zentrav_core PRIVATE
+  core/number.cpp
+  core/text.cpp
+  core/date.cpp
+  core/error.cpp)

@@ -1,0 +1,10 @@
+#include "kit/settings.h"
+
+namespace zentrav {
+
+KitSettings& kitSettings() {
+    static KitSettings settings;
+    return settings;
+}
+
+}  // namespace zentrav

@@ -1,0 +1,4 @@
+target_sources(zentrav_ui PRIVATE
+  kit/messagebox.cpp
+  kit/probe.cpp
+  kit/settings.cpp)

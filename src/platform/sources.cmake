@@ -1,0 +1,3 @@
+target_sources(zentrav_core PRIVATE
+  platform/folder.cpp
+  platform/instance.cpp)

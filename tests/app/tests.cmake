@@ -1,0 +1,3 @@
+if(ZENTRAV_GUI)
+  zentrav_test(app_test QT OWN_MAIN SOURCES app/app_test.cpp)
+endif()

@@ -1,0 +1,178 @@
+#include "core/number.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace zentrav {
+namespace {
+
+class DecimalsSetting : public testing::Test {
+protected:
+    void TearDown() override { setDecimalsSetting(2); }
+};
+
+TEST(Int, TruncatesTowardZeroAfterTheNudge) {
+    const struct {
+        double x;
+        double whole;
+    } cases[] = {
+        {2.9999999999999996, 3},  // one unit in the last place below 3
+        {2.999999999999999, 2},
+        {46.99999999999999, 47},
+        {-26.25, -26},
+        {-0.5, 0},
+        {9.5, 9},
+        {-2.9999999999999996, -3},
+    };
+    for (const auto& c : cases) EXPECT_EQ(INT(c.x), c.whole) << c.x;
+    EXPECT_TRUE(std::signbit(INT(-0.5))) << "INT keeps the sign of a negative fraction";
+}
+
+TEST(Int, WholeWhenItFitsElseADoubleWithNoDecimals) {
+    EXPECT_TRUE(INT(Number::computed(12.7)).isWhole());
+    const Number big = INT(Number::computed(5e9));
+    EXPECT_FALSE(big.isWhole());
+    EXPECT_EQ(big.decimals(), 0);
+    EXPECT_EQ(big.value(), 5e9);
+}
+
+TEST(Round, HalvesAwayFromZeroInTheFixedOrder) {
+    const struct {
+        double x;
+        int n;
+        double expected;
+    } cases[] = {
+        {0.5, 0, 1},  {-0.5, 0, -1}, {0, 0, 0},     {284.18841, 0, 284}, {44.46, 1, 44.5},
+        {2.5, 0, 3},  {-2.5, 0, -3}, {2504.83, 0, 2505}, {3596.7, 0, 3597}, {1.005, 2, 1.01},
+    };
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(ROUND(c.x, c.n), c.expected) << c.x << " to " << c.n;
+    EXPECT_TRUE(ROUND(Number::computed(0.5), 0).isWhole());
+    EXPECT_EQ(ROUND(Number::computed(44.46), 1).decimals(), 1);
+}
+
+TEST_F(DecimalsSetting, ArithmeticCarriesWidthAndDecimals) {
+    const Number whole = Number::whole(5);
+    const Number two = Number::whole(2);
+    const Number lit = Number::literal(1.852, 3);
+
+    const Number q = whole / two;
+    EXPECT_FALSE(q.isWhole());
+    EXPECT_EQ(q.decimals(), 2);
+    EXPECT_EQ(STR(q), "         2.50") << "width 10, point, two decimals: 13 characters";
+
+    EXPECT_TRUE((whole + two).isWhole());
+    EXPECT_TRUE((whole * two).isWhole());
+    EXPECT_EQ((lit + Number::literal(0.5, 1)).decimals(), 3) << "sum: the larger of the decimals";
+    EXPECT_EQ((lit * Number::literal(0.5, 1)).decimals(), 4) << "product: the sum of the decimals";
+
+    setDecimalsSetting(6);
+    EXPECT_EQ(STR(whole / two), "         2.500000") << "quotients follow the decimals setting";
+}
+
+TEST(Division, ByZeroGivesWholeZero) {
+    const Number zero = Number::whole(0);
+    for (const Number& r : {Number::whole(7) / zero, Number::computed(7.5) % zero, Number::whole(7) % zero}) {
+        EXPECT_EQ(r.value(), 0);
+        EXPECT_TRUE(r.isWhole());
+    }
+    EXPECT_EQ(divide(1, 0), 0);
+    EXPECT_EQ(remainder(1, 0), 0);
+}
+
+TEST(Remainder, HasTheSignOfTheDividend) {
+    EXPECT_DOUBLE_EQ(remainder(-39.4375, -39), -0.4375);
+    EXPECT_DOUBLE_EQ(remainder(39.4375, 39), 0.4375);
+    EXPECT_EQ((Number::whole(-7) % Number::whole(3)).value(), -1);
+    EXPECT_FALSE((Number::whole(-7) % Number::whole(3)).isWhole()) << "a remainder is a computed double";
+}
+
+TEST(Str, WholeNumbersTakeTenCharacters) {
+    const struct {
+        double v;
+        const char* text;
+    } cases[] = {
+        {0, "         0"},
+        {40000, "     40000"},
+        {45, "        45"},
+        {-999999999, "-999999999"},
+        {-1000000000, "         -1000000000"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(STR(Number::whole(c.v)), c.text) << c.v;
+}
+
+TEST(Str, RoundsAtSixteenSignificantDigitsAndOverflowsToAsterisks) {
+    EXPECT_EQ(STR(Number::withAttributes(29.9999999999996, false, 10, 2)), "        30.00");
+    EXPECT_EQ(STR(Number::withAttributes(0.125, false, 10, 2)), "         0.13");
+    EXPECT_EQ(STR(Number::withAttributes(1.005, false, 4, 2)), "   1.01") << "16 digits read 1.005000000000000";
+    EXPECT_EQ(STR(Number::withAttributes(-0.001, false, 10, 2)), "         0.00") << "no sign on a rounded zero";
+    EXPECT_EQ(STR(Number::withAttributes(12345.6, false, 3, 1)), "*****");
+    EXPECT_EQ(STR(Number::withAttributes(NAN, false, 10, 0)), "**********");
+    EXPECT_EQ(STR(Number::whole(-0.0)), "         0");
+}
+
+TEST(FixedFormat, FollowsThePicture) {
+    const struct {
+        double v;
+        const char* picture;
+        const char* text;
+    } cases[] = {
+        {39, "999", " 39"},
+        {-99, "999", "-99"},
+        {-100, "999", "***"},
+        {1000, "999", "***"},
+        {-0.0, "999", " -0"},
+        {15, "99.99", "15.00"},
+        {29.9999999999996, "99.99", "30.00"},
+        {2819.99, "99.99", "**.**"},
+        {39.4375, "999.999999", " 39.437500"},
+        {-48.1173, "999.999999", "-48.117300"},
+        {0, "999.999999", "  0.000000"},
+        {-121.31419, "999.999999", "***.******"},
+        {2.7916666666666665, "9999.999999", "   2.791667"},
+        {-437.3541666666667, "999.999999", "***.******"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fixedFormat(c.v, c.picture), c.text) << c.v << " in " << c.picture;
+}
+
+TEST(Val, ReadsTheLeadingNumber) {
+    const struct {
+        const char* text;
+        double v;
+        bool whole;
+        int decimals;
+    } cases[] = {
+        {"  12.50xyz", 12.5, false, 2}, {"-3", -3, true, 0}, {"+7", 7, true, 0}, {"abc", 0, true, 0},
+        {"", 0, true, 0},                {"1.2.3", 1.2, false, 1}, {"022.4", 22.4, false, 1}, {".5", 0.5, false, 1},
+        {"-", 0, true, 0},
+    };
+    for (const auto& c : cases) {
+        const Number n = VAL(c.text);
+        EXPECT_DOUBLE_EQ(n.value(), c.v) << '"' << c.text << '"';
+        EXPECT_EQ(n.isWhole(), c.whole) << '"' << c.text << '"';
+        EXPECT_EQ(n.decimals(), c.decimals) << '"' << c.text << '"';
+    }
+    EXPECT_TRUE(std::signbit(VAL("-0").value())) << "a typed -0 keeps its sign";
+}
+
+TEST(Val, SpeedTextFollowsTheProductRule) {
+    // knots times the literal 1.85: the product carries the field's decimals plus two.
+    const struct {
+        const char* knots;
+        const char* text;
+    } cases[] = {{"022.4", "41.440"}, {"5", "9.25"}, {"0.00", "0.0000"}, {"", "0.00"}};
+    for (const auto& c : cases) {
+        const std::string s = STR(VAL(c.knots) * Number::literal(1.85, 2));
+        EXPECT_EQ(s.substr(s.find_first_not_of(' ')), c.text) << c.knots;
+    }
+}
+
+TEST(ShortestText, ReadsBackToTheSameDouble) {
+    EXPECT_EQ(shortestText(39.4375), "39.4375");
+    EXPECT_EQ(shortestText(2.7916666666666665), "2.7916666666666665");
+    EXPECT_EQ(shortestText(-0.0), "-0");
+    EXPECT_EQ(shortestText(15), "15");
+}
+
+}  // namespace
+}  // namespace zentrav

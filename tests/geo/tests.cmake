@@ -1,0 +1,1 @@
+zentrav_test(angles_test SOURCES geo/angles_test.cpp)

@@ -1,0 +1,47 @@
+// Answers the modal boxes that the code under test opens: a timer polls for the active modal
+// widget, records its title and text, and presses the named button (or Escape). A test never
+// leaves a box unanswered.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+namespace zentrav::test {
+
+struct SeenBox {
+    QString title;
+    QString text;
+    QStringList buttons;
+};
+
+class BoxAnswerer {
+public:
+    // `answers` are the button captions to press in turn ("Aceptar", "Sí", "No"); an empty
+    // caption presses Escape. When the answers run out, every further box gets the last one.
+    explicit BoxAnswerer(QStringList answers = {QStringLiteral("Aceptar")});
+    ~BoxAnswerer();
+
+    // Ignore modal widgets that are not boxes of the code under test (the dialog being tested).
+    void ignore(QWidget* widget) { ignored_.push_back(widget); }
+    const std::vector<SeenBox>& seen() const { return seen_; }
+    // Also write "box: TITLE" to standard error for each box (for tests in a child process).
+    void echo() { echo_ = true; }
+
+private:
+    void poll();
+    QTimer timer_;
+    QStringList answers_;
+    std::vector<SeenBox> seen_;
+    std::vector<QWidget*> ignored_;
+    bool echo_ = false;
+};
+
+// Processes events until the condition holds or the time is up; returns the condition.
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
+
+}  // namespace zentrav::test
