@@ -3,6 +3,7 @@
 // port's descriptor and a QTimer for the time-out), and the system cursors (override cursors).
 #pragma once
 
+#include <QObject>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -12,8 +13,6 @@
 #include "gps/tgps.h"
 #include "platform/cursor.h"
 #include "serial/portwait.h"
-
-class QObject;
 
 namespace zentrav {
 
@@ -60,7 +59,7 @@ private:
     class MoveWatch;
     void restore();
     bool shown_ = false;
-    std::unique_ptr<MoveWatch> watch_;
+    std::unique_ptr<QObject> watch_;  // a MoveWatch while the west-east cursor is shown
 };
 
 // Everything a receiver of one window needs, in one object that lives as long as the window's
