@@ -1,7 +1,9 @@
 #include "core/number.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -146,56 +148,45 @@ double divide(double x, double y) { return y == 0 ? 0 : x / y; }
 
 RoundedDigits roundDigits(double v, int decimals) {
     RoundedDigits r;
-    r.fraction.assign(static_cast<std::size_t>(std::max(decimals, 0)), '0');
+    const std::size_t dec = static_cast<std::size_t>(std::max(decimals, 0));
+    r.fraction.assign(dec, '0');
     r.whole = "0";
     const double mag = std::fabs(v);
     if (mag == 0 || !std::isfinite(mag)) return r;
 
-    // Sixteen significant digits d0.d1...d15 times 10^exp.
+    // Sixteen significant digits d0.d1...d15 times 10^exp: the text of "%.15e", written by
+    // to_chars (the same digits, correctly rounded, several times faster than printf).
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.15e", mag);
-    std::string digits;
-    const char* p = buf;
-    for (; *p && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9') digits += *p;
-    const int exp = std::atoi(p + 1);
+    const char* const end = std::to_chars(buf, buf + sizeof buf, mag, std::chars_format::scientific, 15).ptr;
+    char digits[16];
+    digits[0] = buf[0];
+    std::copy(buf + 2, buf + 17, digits + 1);
+    const char* e = std::find(static_cast<const char*>(buf), end, 'e') + 1;
+    const bool negativeExp = *e == '-';
+    int exp = 0;
+    for (++e; e < end; ++e) exp = exp * 10 + (*e - '0');
+    if (negativeExp) exp = -exp;
 
     // Digits that stand at or above 10^-decimals; the next one decides the rounding.
     const long keep = static_cast<long>(exp) + 1 + decimals;
     if (keep < 0) return r;
+    const std::size_t n = static_cast<std::size_t>(keep);
     std::string kept;
-    bool roundUp = false;
-    if (keep >= static_cast<long>(digits.size())) {
-        kept = digits + std::string(static_cast<std::size_t>(keep) - digits.size(), '0');
-    } else {
-        kept = digits.substr(0, static_cast<std::size_t>(keep));
-        roundUp = digits[static_cast<std::size_t>(keep)] >= '5';
-    }
-    if (roundUp) {
+    kept.reserve(std::max(n, dec) + 2);
+    for (std::size_t i = 0; i < n; ++i) kept += i < 16 ? digits[i] : '0';
+    if (n < 16 && digits[n] >= '5') {
         std::size_t i = kept.size();
-        while (i > 0) {
-            --i;
-            if (kept[i] == '9') {
-                kept[i] = '0';
-            } else {
-                ++kept[i];
-                break;
-            }
-            if (i == 0) {
-                kept.insert(kept.begin(), '1');
-                break;
-            }
-        }
-        if (kept.empty()) kept = "1";
+        while (i > 0 && kept[i - 1] == '9') kept[--i] = '0';
+        if (i > 0) ++kept[i - 1];
+        else kept.insert(kept.begin(), '1');
     }
 
-    const std::size_t dec = static_cast<std::size_t>(std::max(decimals, 0));
     if (kept.size() < dec + 1) kept.insert(0, dec + 1 - kept.size(), '0');
-    r.fraction = kept.substr(kept.size() - dec);
-    std::string whole = kept.substr(0, kept.size() - dec);
-    const std::size_t firstNonZero = whole.find_first_not_of('0');
-    r.whole = firstNonZero == std::string::npos ? "0" : whole.substr(firstNonZero);
-    r.isZero = kept.find_first_not_of('0') == std::string::npos;
+    const std::size_t wholeLength = kept.size() - dec;
+    r.fraction.assign(kept, wholeLength, dec);
+    const std::size_t firstNonZero = kept.find_first_not_of('0');
+    r.isZero = firstNonZero == std::string::npos;
+    if (firstNonZero < wholeLength) r.whole.assign(kept, firstNonZero, wholeLength - firstNonZero);
     return r;
 }
 
@@ -238,31 +229,36 @@ Number VAL(std::string_view text) {
         negative = text[i] == '-';
         ++i;
     }
-    std::string number;
+    const std::size_t numberAt = i;
     int digits = 0;
+    int wholeDigits = 0;
     int decimals = 0;
     bool point = false;
+    std::uint64_t mantissa = 0;
     for (; i < text.size(); ++i) {
         const char c = text[i];
         if (c >= '0' && c <= '9') {
-            number += c;
+            if (digits < 19) mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
             ++digits;
             if (point) ++decimals;
+            else ++wholeDigits;
         } else if (c == '.' && !point) {
             point = true;
-            number += c;
         } else {
             break;
         }
     }
     if (digits == 0) return Number::whole(0);
+    // Up to 15 digits are an exact integer and 10^22 is an exact double, so one division gives the
+    // correctly rounded value, as the full conversion would (and many times faster).
+    constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     double v = 0;
-    std::from_chars(number.data(), number.data() + number.size(), v);
+    if (digits <= 15 && decimals <= 22) v = static_cast<double>(mantissa) / kPow10[decimals];
+    else std::from_chars(text.data() + numberAt, text.data() + i, v);
     if (negative) v = -v;
     // The width is that of the sign and whole part as written.
-    const std::size_t pointAt = number.find('.');
-    const int written = static_cast<int>((pointAt == std::string::npos ? number.size() : pointAt) +
-                                         (i > start && negative ? 1 : 0));
+    const int written = (point ? wholeDigits : digits) + (i > start && negative ? 1 : 0);
     if (!point) {
         Number n = Number::whole(v);
         return n.isWhole() ? Number::withAttributes(v, true, std::max(written, 1), 0) : n;

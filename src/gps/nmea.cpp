@@ -28,16 +28,14 @@ void splitTokens(std::string_view text, char delimiter, std::string_view* out, s
     text = untilNul(text);
     if (!text.empty() && text.front() == delimiter) text.remove_prefix(1);
     std::size_t k = 0;
-    bool more = true;
-    while (k < count && more) {
+    while (k < count) {
         const std::size_t at = text.find(delimiter);
         if (at == std::string_view::npos) {
             out[k++] = text;
-            more = false;
-        } else {
-            out[k++] = text.substr(0, at);
-            text.remove_prefix(at + 1);
+            break;
         }
+        out[k++] = text.substr(0, at);
+        text.remove_prefix(at + 1);
     }
     for (; k < count; ++k) out[k] = {};
 }
@@ -66,7 +64,9 @@ int HEXTODEC(std::string_view text) {
         if (v >= 97) v -= 39;
         if (v >= 65) v -= 7;
         const int digit = ((v - 48) % 256 + 256) % 256;
-        const double place = std::pow(16.0, static_cast<double>(n - i - 1));
+        // 16 to the power of the places after it: exact, and infinite beyond the double range.
+        const std::size_t places = n - i - 1;
+        const double place = places < 256 ? std::ldexp(1.0, static_cast<int>(4 * places)) : HUGE_VAL;
         result = toInt32(static_cast<double>(result) + digit * place);
     }
     return result;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cmath>
 
 namespace zentrav {
@@ -153,6 +155,27 @@ TEST(Val, ReadsTheLeadingNumber) {
         EXPECT_EQ(n.decimals(), c.decimals) << '"' << c.text << '"';
     }
     EXPECT_TRUE(std::signbit(VAL("-0").value())) << "a typed -0 keeps its sign";
+}
+
+TEST(Val, ValueIsTheCorrectlyRoundedDecimalAndWidthAsWritten) {
+    // Numbers of every length, with and without a point: the value is the one strtod reads.
+    unsigned seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (int n = 0; n < 20000; ++n) {
+        const int length = 1 + static_cast<int>(next() % 24);
+        const int pointAt = static_cast<int>(next() % static_cast<unsigned>(length + 2)) - 1;  // -1: none
+        std::string text = next() % 3 == 0 ? "-" : "";
+        for (int k = 0; k < length; ++k) {
+            if (k == pointAt) text += '.';
+            text += static_cast<char>('0' + next() % 10);
+        }
+        EXPECT_EQ(VAL(text).value(), std::strtod(text.c_str(), nullptr)) << text;
+    }
+    const struct {
+        const char* text;
+        int width;
+    } widths[] = {{"-12.5", 3}, {"007", 3}, {".5", 1}, {"  +4.25", 1}, {"12345678901", 20}, {"-0", 2}};
+    for (const auto& c : widths) EXPECT_EQ(VAL(c.text).width(), c.width) << c.text;
 }
 
 TEST(Val, SpeedTextFollowsTheProductRule) {
