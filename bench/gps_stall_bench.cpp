@@ -1,7 +1,8 @@
 // The longest stall of the program's event loop while a receiver is connected to a line that
 // sends at 4800 baud. A 1 ms timer records the gaps between its runs while the receiver ticks
 // every 1500 ms and reads up to 1024 bytes within 1000 ms. Two ways of waiting are compared: the
-// program's (the port watched from the event loop) and a read that blocks inside the tick.
+// program's (the port watched from the event loop) and a read that blocks inside the tick; a run
+// with no receiver connected shows the stalls that the machine itself causes.
 //
 //   gps_stall_bench [SECONDS]        (default 12, for each way)
 #include <QApplication>
@@ -29,20 +30,31 @@ using Clock = std::chrono::steady_clock;
 constexpr int kBaud = 4800;
 constexpr int kBitsPerByte = 10;  // start bit, 8 data bits, stop bit
 
-// A receiver's output: GGA and RMC back to back, paced as the line carries them.
+std::string sentence(const std::string& body) {
+    unsigned sum = 0;
+    for (unsigned char c : body) sum ^= c;
+    char tail[8];
+    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
+    return "$" + body + tail;
+}
+
+// A receiver's output: GGA and RMC back to back, each pair a second later than the one before,
+// paced as the line carries them.
 void writer(int master, const std::atomic<bool>& stop) {
-    const std::string gga = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
-    const std::string rmc = "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n";
-    const std::string text = gga + rmc;
-    constexpr std::size_t kSlice = 48;  // 100 ms of the line at 4800 baud is 480 bytes
+    constexpr std::size_t kSlice = 48;  // 100 ms of the line at 4800 baud
     auto next = Clock::now();
-    std::size_t at = 0;
+    std::string text;
+    int second = 0;
     while (!stop) {
-        std::string part;
-        while (part.size() < kSlice) {
-            part += text[at];
-            at = (at + 1) % text.size();
+        while (text.size() < kSlice) {
+            char time[16];
+            std::snprintf(time, sizeof time, "12%02d%02d", second / 60 % 60, second % 60);
+            ++second;
+            text += sentence("GPGGA," + std::string(time) + ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
+            text += sentence("GPRMC," + std::string(time) + ",A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W");
         }
+        const std::string part = text.substr(0, kSlice);
+        text.erase(0, kSlice);
         if (::write(master, part.data(), part.size()) < 0) return;
         next += std::chrono::microseconds(static_cast<long long>(part.size()) * kBitsPerByte * 1000000 / kBaud);
         std::this_thread::sleep_until(next);
@@ -52,11 +64,12 @@ void writer(int master, const std::atomic<bool>& stop) {
 struct Result {
     double maxGapMs = 0;
     double p99GapMs = 0;
-    int ticks = 0;
-    int decoded = 0;
+    int decoded = 0;  // sentences decoded (changes of cNMEA seen every 100 ms)
 };
 
-Result measure(bool blocking, int seconds) {
+enum class Way { None, Loop, Blocking };
+
+Result measure(Way way, int seconds) {
     test::Pty pty;
     setenv("ZENTRAV_COM4", pty.path().c_str(), 1);
     std::atomic<bool> stop{false};
@@ -68,7 +81,7 @@ Result measure(bool blocking, int seconds) {
     BlockingPortWaiter blockingWaiter;
     RecordingMessages messages;
     NoCursors cursors;
-    PortWaiter& waiter = blocking ? static_cast<PortWaiter&>(blockingWaiter) : loopWaiter;
+    PortWaiter& waiter = way == Way::Blocking ? static_cast<PortWaiter&>(blockingWaiter) : loopWaiter;
     TGps gps(GpsPlatform{timers, waiter, messages, cursors});
 
     Result r;
@@ -80,11 +93,6 @@ Result measure(bool blocking, int seconds) {
         const auto now = Clock::now();
         gaps.push_back(std::chrono::duration<double, std::milli>(now - last).count());
         last = now;
-        // A tick has run when the reception timer was stopped and started again.
-        static bool wasActive = true;
-        const bool active = gps.oTimer && gps.oTimer->active();
-        if (active && !wasActive) ++r.ticks;
-        wasActive = active;
     });
     std::optional<std::string> lastNmea;
     QTimer watch;
@@ -94,7 +102,7 @@ Result measure(bool blocking, int seconds) {
             ++r.decoded;
         }
     });
-    if (!gps.Conecta(4)) {
+    if (way != Way::None && !gps.Conecta(4)) {
         std::fprintf(stderr, "gps_stall_bench: cannot open %s\n", pty.path().c_str());
         std::exit(1);
     }
@@ -120,15 +128,22 @@ Result measure(bool blocking, int seconds) {
 
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    char runtime[] = "/tmp/zentrav-bench-XXXXXX";
+    if (!std::getenv("XDG_RUNTIME_DIR") && mkdtemp(runtime)) setenv("XDG_RUNTIME_DIR", runtime, 1);
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 12;
     std::printf("event loop while a receiver reads a 4800 baud line, %d s each (1 ms beat)\n", seconds);
-    std::printf("%-34s %12s %12s %7s %9s\n", "wait for the port's bytes", "longest ms", "99th pct ms", "ticks", "decoded");
-    for (const bool blocking : {false, true}) {
-        const Result r = measure(blocking, seconds);
-        std::printf("%-34s %12.2f %12.2f %7d %9d\n",
-                    blocking ? "blocking read inside the tick" : "watched from the event loop", r.maxGapMs,
-                    r.p99GapMs, r.ticks, r.decoded);
+    std::printf("%-34s %12s %12s %9s\n", "wait for the port's bytes", "longest ms", "99th pct ms", "decoded");
+    const struct {
+        Way way;
+        const char* label;
+    } ways[] = {{Way::None, "none (no receiver connected)"},
+                {Way::Loop, "watched from the event loop"},
+                {Way::Blocking, "blocking read inside the tick"}};
+    for (const auto& w : ways) {
+        const Result r = measure(w.way, seconds);
+        std::printf("%-34s %12.2f %12.2f %9d\n", w.label, r.maxGapMs, r.p99GapMs, r.decoded);
     }
+    rmdir(runtime);
     return 0;
 }
