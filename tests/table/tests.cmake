@@ -1,0 +1,1 @@
+zentrav_test(dbf_test SOURCES table/dbf_test.cpp)
