@@ -357,6 +357,16 @@ bool DbfFile::isNull(const std::string& record, int field) const {
     return byte < flags.size() && (static_cast<unsigned char>(flags[byte]) >> (f.nullBit % 8)) & 1;
 }
 
+int DbfFile::setNull(std::string& record, int field, bool null) const {
+    const FieldInfo& f = fields_[static_cast<std::size_t>(field)];
+    if (f.nullBit < 0 || nullFlagsField_ < 0) return -1;
+    const FieldInfo& flags = fields_[static_cast<std::size_t>(nullFlagsField_)];
+    auto& byte = record[static_cast<std::size_t>(flags.offset + f.nullBit / 8)];
+    const auto bit = static_cast<unsigned char>(1u << (f.nullBit % 8));
+    byte = static_cast<char>(null ? (static_cast<unsigned char>(byte) | bit) : (static_cast<unsigned char>(byte) & ~bit));
+    return nullFlagsField_;
+}
+
 Value DbfFile::fieldValue(const std::string& record, int field) const {
     const FieldInfo& f = fields_[static_cast<std::size_t>(field)];
     if (isNull(record, field)) return Value();
@@ -505,9 +515,12 @@ void DbfFile::writeHeaderCountAndDate() {
     if (!writeAll(fd_, b, sizeof b, 1)) fail("Error de escritura en la tabla");
 }
 
-std::uint32_t DbfFile::appendRecord(const std::string& record) {
+std::uint32_t DbfFile::appendRecord(const std::string& record) { return appendRecords(record); }
+
+std::uint32_t DbfFile::appendRecords(const std::string& records) {
     if (readOnly_) fail("La tabla es de solo lectura");
-    if (record.size() != static_cast<std::size_t>(recordLength_)) fail("Error interno: longitud de registro");
+    if (records.empty() || records.size() % static_cast<std::size_t>(recordLength_) != 0)
+        fail("Error interno: longitud de registro");
     // Shared openers of the same file take turns at the end of the file.
     struct flock headerLock {};
     headerLock.l_type = F_WRLCK;
@@ -518,7 +531,7 @@ std::uint32_t DbfFile::appendRecord(const std::string& record) {
         }
         refreshCount();
     }
-    std::string bytes = record;
+    std::string bytes = records;
     bytes += kEndOfFile;
     const off_t at = static_cast<off_t>(headerLength_) + static_cast<off_t>(count_) * recordLength_;
     // First the record and the end-of-file mark, on the device; only then the count that shows
@@ -526,7 +539,7 @@ std::uint32_t DbfFile::appendRecord(const std::string& record) {
     bool ok = writeAll(fd_, bytes.data(), bytes.size(), at);
     if (ok) syncData();
     if (ok) {
-        ++count_;
+        count_ += static_cast<std::uint32_t>(records.size() / static_cast<std::size_t>(recordLength_));
         writeHeaderCountAndDate();
         syncData();
     }

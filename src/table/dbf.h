@@ -87,6 +87,9 @@ public:
     // Field values of a record held in memory. NULL fields give no value.
     Value fieldValue(const std::string& record, int field) const;
     bool isNull(const std::string& record, int field) const;
+    // Sets or clears a field's NULL bit in a record held in memory; the index of the _NullFlags
+    // field that changed, or -1 when the field cannot be NULL.
+    int setNull(std::string& record, int field, bool null) const;
     std::string_view rawField(const std::string& record, int field) const;
 
     // The stored bytes of a value in a field (see the encodings at encodeField in dbf.cpp).
@@ -97,6 +100,9 @@ public:
     // count does, so a crash at any moment leaves a table that every reader opens with every
     // record whose append had returned. Returns the new record's number.
     std::uint32_t appendRecord(const std::string& record);
+    // Appends several records (their bytes one after the other) in one write, in the same order:
+    // records first, the count last. Returns the number of the last one.
+    std::uint32_t appendRecords(const std::string& records);
     // Writes the bytes of one field of a record (and the header's date when the day changed).
     void writeField(std::uint32_t recno, int field, const std::string& bytes);
     // Writes a whole record in place.
