@@ -3,4 +3,5 @@ target_sources(zentrav_core PRIVATE
   table/expr.cpp
   table/cdx.cpp
   table/table.cpp
-  table/workarea.cpp)
+  table/workarea.cpp
+  table/scope.cpp)

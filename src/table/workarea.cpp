@@ -130,4 +130,8 @@ void replaceField(const AreaRef& area, std::string_view field, const Value& valu
 
 Value fieldGet(const AreaRef& area, std::string_view field) { return table(area).field(field); }
 
+void zapTable(const AreaRef& area) { table(area).zap(); }
+
+std::uint32_t importText(const AreaRef& area, const std::string& path) { return table(area).importText(path); }
+
 }  // namespace zentrav

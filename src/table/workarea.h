@@ -72,4 +72,12 @@ void appendBlank(const AreaRef& area);
 void replaceField(const AreaRef& area, std::string_view field, const Value& value);
 Value fieldGet(const AreaRef& area, std::string_view field);
 
+// Removes every record of a table opened exclusively (its index is emptied with it).
+void zapTable(const AreaRef& area);
+// Appends a text file's lines as records (Table::importText); returns how many.
+std::uint32_t importText(const AreaRef& area, const std::string& path);
+
+// The pointer of a named table (Table has the rest: goTop, goBottom, skip, seek, orders, keys):
+//   table("BrwTxt").goTop();  while (!table("BrwTxt").eof()) { ...; table("BrwTxt").skip(); }
+
 }  // namespace zentrav
