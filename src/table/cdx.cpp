@@ -292,8 +292,8 @@ void CdxIndex::damaged() const {
 std::unique_ptr<CdxIndex> CdxIndex::open(const std::string& path, const DbfFile& table, OpenMode mode) {
     std::unique_ptr<CdxIndex> x(new CdxIndex);
     x->path_ = path;
-    x->fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (x->fd_ < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    x->fd_ = isWritable(path) ? ::open(path.c_str(), O_RDWR | O_CLOEXEC) : -1;
+    if (x->fd_ < 0 && (!isWritable(path) || errno == EACCES || errno == EROFS || errno == EPERM)) {
         x->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         x->readOnly_ = true;
     }
