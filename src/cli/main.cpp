@@ -24,6 +24,7 @@ std::vector<Command> commandTable() {
     addAngleCommands(table);
     addGeoCommands(table);
     addGpsCommands(table);
+    addTableCommands(table);
     return table;
 }
 
