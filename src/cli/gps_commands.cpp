@@ -19,6 +19,7 @@
 
 #include "cli/cli.h"
 #include "gps/tgps.h"
+#include "table/workarea.h"
 
 namespace zentrav::cli {
 
@@ -127,7 +128,25 @@ struct NmeaOptions {
     bool lines = false;
     int readSize = kGpsReadBytes;
     std::optional<std::string> file;
+    std::string dir;  // empty: the program folder
+    bool log = false;
+    std::optional<std::vector<std::string>> marker;
 };
+
+// "T1|T2|T3": up to three texts; the ones left out are empty.
+std::vector<std::string> markerTexts(const std::string& token) {
+    std::vector<std::string> texts;
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t bar = token.find('|', at);
+        texts.push_back(fromUtf8(token.substr(at, bar == std::string::npos ? std::string::npos : bar - at)));
+        if (bar == std::string::npos) break;
+        at = bar + 1;
+    }
+    if (texts.size() > 3) throw UsageError("too many texts in '" + token + "' (expected at most \"T1|T2|T3\")");
+    texts.resize(3);
+    return texts;
+}
 
 int intArg(const std::vector<std::string>& args, std::size_t& i, const std::string& what, int lo, int hi) {
     if (i + 1 >= args.size()) throw UsageError("'" + args[i] + "' needs a value (" + what + ")");
@@ -151,8 +170,17 @@ NmeaOptions parseNmea(const std::vector<std::string>& args) {
         } else if (a == "--read-size") {
             o.readSize = intArg(args, i, "a read size", 1, kGpsReadBytes);
             sized = true;
+        } else if (a == "--dir") {
+            if (i + 1 >= args.size() || args[i + 1].empty()) throw UsageError("'--dir' needs a value (a folder)");
+            o.dir = args[++i];
+        } else if (a == "--log") {
+            o.log = true;
+        } else if (a == "--mark") {
+            if (i + 1 >= args.size()) throw UsageError("'--mark' needs a value (\"T1|T2|T3\")");
+            o.marker = markerTexts(args[++i]);
         } else if (a.size() > 1 && a[0] == '-') {
-            throw UsageError("unknown option '" + a + "' (expected --lines or --read-size N)");
+            throw UsageError("unknown option '" + a +
+                             "' (expected --lines, --read-size N, --dir DIR, --log or --mark \"T1|T2|T3\")");
         } else if (o.file) {
             throw UsageError("unexpected argument '" + a + "' (one FILE at most)");
         } else {
@@ -178,7 +206,8 @@ int runNmea(const std::vector<std::string>& args) {
     FeedPortWaiter feed;
     RecordingMessages messages;
     NoCursors cursors;
-    TGps gps(GpsPlatform{timers, feed, messages, cursors});
+    TGps gps(GpsPlatform{timers, feed, messages, cursors, o.dir});
+    if (o.log) gps.Log(true);
     // One tick a read: the reception timer's action, run by hand instead of every 1500 ms. A read
     // longer than the tick takes (1024 bytes) leaves its rest for the next tick.
     while (std::optional<std::string> chunk = source.next()) {
@@ -189,6 +218,8 @@ int runNmea(const std::vector<std::string>& args) {
         }
         std::fflush(stdout);
     }
+    if (o.marker) gps.AddMarker((*o.marker)[0], (*o.marker)[1], (*o.marker)[2]);
+    closeAllTables();
     if (fd != 0) close(fd);
     if (source.failed()) {
         std::cerr << "zentrav-cli nmea: read failed: " << std::strerror(errno) << "\n";
@@ -421,14 +452,19 @@ int runSim(const std::vector<std::string>& args) {
 
 void addGpsCommands(std::vector<Command>& table) {
     table.push_back(
-        {"nmea", "[--lines | --read-size N] [FILE]", "feed NMEA text to a receiver and print its members after each tick",
+        {"nmea", "[--lines | --read-size N] [--dir DIR] [--log] [--mark \"T1|T2|T3\"] [FILE]",
+         "feed NMEA text to a receiver and print its members after each tick",
          "Reads FILE (or standard input) as the receiver's port would deliver it, one read per\n"
          "reception tick: with --lines each line, with its line end, is one read; otherwise reads of\n"
          "N bytes (1 to 1024, default 1024). A line longer than 1024 bytes takes several ticks.\n"
          "After each tick one JSON object on one line holds every member of the receiver (aNMEA,\n"
          "cNMEA, cTime, cDate, cLat, cNS, cLong, cEW, nLat, nLong, cLoc, cFix, cSats, cAlt, cSpeed,\n"
          "CMsgErr, nRetry, lGps, lLog); null stands for a member with no value.\n"
-         "Exit status 1 when the input cannot be read.",
+         "--log switches position logging on before the first tick: while a fix is held, each tick\n"
+         "that read something appends a record to gps.dbf. --mark adds a marker with up to three\n"
+         "texts to marker.dbf after the last tick. The tables are in DIR (default: the program\n"
+         "folder, or ZENTRAV_DIR), created when missing and otherwise extended.\n"
+         "Exit status 1 when the input cannot be read or a table cannot be written.",
          runNmea});
     table.push_back(
         {"gps-sim", "[--baud N] [--loop] [--link PATH] [FILE]", "a simulated GPS receiver on a pseudo-terminal",

@@ -3,5 +3,4 @@ target_sources(zentrav-cli PRIVATE
   cli/angle_commands.cpp
   cli/geo_commands.cpp
   cli/gps_commands.cpp
-
   cli/table_commands.cpp)

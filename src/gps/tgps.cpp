@@ -3,6 +3,7 @@
 #include "core/number.h"
 #include "core/text.h"
 #include "geo/locator.h"
+#include "gps/gpslog.h"
 #include "gps/nmea.h"
 #include "serial/comport.h"
 
@@ -54,6 +55,10 @@ TGps::TGps(const GpsPlatform& platform) : platform_(platform) {
 }
 
 TGps::~TGps() { End(); }
+
+void TGps::AddMarker(std::string_view text1, std::string_view text2, std::string_view text3) {
+    logMarker(*this, text1, text2, text3);
+}
 
 bool TGps::Conecta(int port) {
     if (!oTimer) return false;  // ended: no timer would read the port
@@ -129,6 +134,8 @@ void TGps::receive(std::string_view text) {
             }
             break;
         }
+        // While a fix is held, every tick that read something logs, decoded or not.
+        if (lLog && VAL(cFix).value() != 0) LOGDBF(*this);
     }
     if (oTimer) oTimer->start();
 }

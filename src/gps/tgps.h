@@ -41,6 +41,7 @@ struct GpsPlatform {
     PortWaiter& waiter;    // the wait for the port's bytes (one receiver per waiter)
     Messages& messages;    // the boxes of a failed open
     Cursors& cursors;      // the wait and west-east cursors of Desconecta
+    std::string folder = {};  // where the logs go; empty: the program folder
 };
 
 class TGps {
@@ -72,6 +73,9 @@ public:
     int nRetry = 0;                                        // consecutive empty reads
     bool lLog = false;                                     // position logging on
 
+    // Appends a marker with three texts (omitted ones empty) and the current position to
+    // "marker.dbf", once a date is known; the table is created and opened in any case.
+    void AddMarker(std::string_view text1 = {}, std::string_view text2 = {}, std::string_view text3 = {});
     // Opens the port "ComN:" at 4800 baud and starts the timer; the value of lGps afterwards.
     // A failed open has shown its box (Fallo al abrir Com4:) and leaves the timer stopped.
     bool Conecta(int port);
@@ -94,8 +98,12 @@ public:
 
     // The rest of a tick, once its read is done: count an empty read (the link is lost after 10),
     // else cut the first three "$"-pieces, decode the newest GGA or RMC piece whose checksum passes
-    // (none when the newest fails), and restart the timer.
+    // (none when the newest fails), append a position record while logging is on and a fix is
+    // held, and restart the timer.
     void receive(std::string_view text);
+
+    // The folder of the logs as given (empty: the program folder).
+    const std::string& folder() const { return platform_.folder; }
 
 private:
     void closePort();
