@@ -117,6 +117,44 @@ TEST(NmeaCommand, UsageErrorsQuoteTheBadToken) {
     }
 }
 
+TEST(NmeaCommand, LogsAndMarksInTheGivenFolder) {
+    test::TempDir dir;
+    const std::string input = kRmc + kGga + kGga;
+    const struct {
+        const char* what;
+        std::vector<std::string> options;
+        int gpsRecords, markerRecords;  // -1: no file
+        std::string markerTexts;
+    } cases[] = {
+        {"log and mark", {"--log", "--mark", "Fuente|º|x"}, 2, 1,
+         "Fuente" + std::string(19, ' ') + std::string("\xba", 1) + std::string(24, ' ') + "x" + std::string(24, ' ')},
+        {"a second run appends", {"--log", "--mark", "|dos"}, 4, 2, std::string(25, ' ') + "dos" + std::string(47, ' ')},
+        {"neither", {}, 4, 2, std::string(25, ' ') + "dos" + std::string(47, ' ')},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"nmea", "--lines", "--dir", dir.path()};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const test::ProcessResult r = cli(args, input);
+        EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
+        EXPECT_EQ(lines(r.out).size(), 3u) << c.what;
+        EXPECT_NE(r.out.find(c.options.empty() ? R"("lLog":false)" : R"("lLog":true)"), std::string::npos) << c.what;
+        const std::string gps = test::readFile(dir.file("gps.dbf"));
+        const std::string marker = test::readFile(dir.file("marker.dbf"));
+        EXPECT_EQ(gps.size(), 259u + 49u * static_cast<unsigned>(c.gpsRecords)) << c.what;
+        ASSERT_EQ(marker.size(), 259u + 112u * static_cast<unsigned>(c.markerRecords)) << c.what;
+        EXPECT_EQ(gps.substr(258, 49), " 1994032312:35:19 48.117300 11.516667" "8" "  545" " 41.44") << c.what;
+        EXPECT_EQ(marker.substr(marker.size() - 1 - 75, 75), c.markerTexts) << c.what;
+    }
+
+    const test::ProcessResult four = cli({"nmea", "--dir", dir.path(), "--mark", "a|b|c|d"}, input);
+    EXPECT_EQ(four.status, 2);
+    EXPECT_NE(four.err.find("'a|b|c|d'"), std::string::npos) << four.err;
+
+    const test::ProcessResult missing = cli({"nmea", "--lines", "--dir", dir.file("no-such-folder"), "--log"}, input);
+    EXPECT_EQ(missing.status, 1) << "a table that cannot be created ends the run";
+    EXPECT_NE(missing.err.find("No se puede crear el fichero"), std::string::npos) << missing.err;
+}
+
 bool waitForPath(const std::string& path) {
     for (int i = 0; i < 500; ++i) {
         struct stat st {};

@@ -1,2 +1,3 @@
 zentrav_test(nmea_test SOURCES gps/nmea_test.cpp)
 zentrav_test(tgps_test SOURCES gps/tgps_test.cpp)
+zentrav_test(gpslog_test SOURCES gps/gpslog_test.cpp TIMEOUT 600)

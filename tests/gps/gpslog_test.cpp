@@ -1,0 +1,407 @@
+// Position and marker logging: the files byte for byte, what is and is not appended, the values
+// that do not fit their fields, a wrong existing file, the files read back by an independent
+// reader (python3-dbfread), and appends that survive a process killed at any moment.
+#include "gps/gpslog.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <thread>
+
+#include "core/date.h"
+#include "core/error.h"
+#include "core/text.h"
+#include "gps/tgps.h"
+#include "platform/folder.h"
+#include "support/process.h"
+#include "support/tempdir.h"
+#include "table/workarea.h"
+
+namespace zentrav {
+namespace {
+
+const std::string kGga = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
+const std::string kRmc = "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n";
+
+std::string sentence(const std::string& body) {
+    unsigned sum = 0;
+    for (unsigned char c : body) sum ^= c;
+    char tail[8];
+    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
+    return "$" + body + tail;
+}
+
+// The header and descriptors of a table as the logs lay them out, written here by hand.
+std::string expectedHeader(const std::vector<FieldSpec>& fields, std::uint32_t count, int recordLength) {
+    const Date today = Date::today();
+    std::string h(32, '\0');
+    h[0] = 0x03;
+    h[1] = static_cast<char>(today.year() - 1900);
+    h[2] = static_cast<char>(today.month());
+    h[3] = static_cast<char>(today.day());
+    for (int i = 0; i < 4; ++i) h[4 + i] = static_cast<char>((count >> (8 * i)) & 0xFF);
+    h[8] = static_cast<char>(258 & 0xFF);
+    h[9] = static_cast<char>(258 >> 8);
+    h[10] = static_cast<char>(recordLength);
+    for (const FieldSpec& f : fields) {
+        std::string d(32, '\0');
+        d.replace(0, f.name.size(), f.name);
+        d[11] = f.type;
+        d[16] = static_cast<char>(f.length);
+        d[17] = static_cast<char>(f.decimals);
+        h += d;
+    }
+    return h + std::string("\x0d\x00", 2);
+}
+
+// A receiver with no port; each tick's read is given by hand.
+struct Receiver {
+    explicit Receiver(const std::string& folder) : gps(GpsPlatform{timers, feed, messages, cursors, folder}) {}
+    ~Receiver() { closeAllTables(); }
+    void tick(const std::string& bytes) {
+        feed.push(bytes);
+        gps.LeeNMEA();
+    }
+    ManualTimers timers;
+    FeedPortWaiter feed;
+    RecordingMessages messages;
+    NoCursors cursors;
+    TGps gps;
+};
+
+// The bytes of every record: what lies between the header and the end-of-file mark.
+std::string records(const std::string& file) {
+    const std::string bytes = test::readFile(file);
+    if (bytes.size() < 259) return {};
+    return bytes.substr(258, bytes.size() - 259);
+}
+
+TEST(GpsLog, TheRecordOfTheExamplesByteForByte) {
+    test::TempDir dir;
+    Receiver r(dir.path());
+    EXPECT_TRUE(r.gps.Log(true));
+    r.tick(kRmc);
+    EXPECT_FALSE(fileExists(dir.file("gps.dbf"))) << "no fix yet: nothing is logged";
+    r.tick(kGga);
+    const std::string file = test::readFile(dir.file("gps.dbf"));
+    const std::string record = " 19940323" "12:35:19" " 48.117300" " 11.516667" "8" "  545" " 41.44";
+    ASSERT_EQ(record.size(), 49u);
+    EXPECT_EQ(file, expectedHeader(gpsLogFields(), 1, 49) + record + "\x1a");
+    EXPECT_TRUE(isAliasOpen("gps")) << "open for the rest of the run";
+
+    // Every tick that reads something while the fix is held appends, decoded or not.
+    r.tick("$GPGSV,1,1,00*79\r\n");
+    r.tick("");
+    EXPECT_EQ(records(dir.file("gps.dbf")), record + record);
+}
+
+TEST(GpsLog, RecordValues) {
+    const struct {
+        const char* what;
+        std::string gga, rmc;
+        const char* record;  // after the deletion byte
+    } cases[] = {
+        {"south latitude", sentence("GPGGA,123519,4807.038,S,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"), kRmc,
+         "1994032312:35:19-48.117300 11.516667" "8" "  545" " 41.44"},
+        {"a receiver's date of today's decade", kGga,
+         sentence("GPRMC,081500,A,4807.038,N,01131.000,E,0.0,,141226,,"), "2026121412:35:19 48.117300 11.516667" "8" "  545" "  0.00"},
+        {"no date in the sentence", kGga, sentence("GPRMC,,V,,,,,,,,,N"), "        12:35:19 48.117300 11.516667" "8" "  545" "  0.00"},
+        {"ten or more satellites leave the field blank",
+         sentence("GPGGA,123519,4807.038,N,01131.000,E,1,12,0.9,545.4,M,,M,,"), kRmc,
+         "1994032312:35:19 48.117300 11.516667" " " "  545" " 41.44"},
+        {"west of 99.999999 with fewer decimals", sentence("GPGGA,235959,3716.815,N,12118.8514,W,2,09,1.0,-12.6,M,,M,,"),
+         kRmc, "1994032323:59:59 37.280250-121.31419" "9" "  -13" " 41.44"},
+        {"an altitude too high is blank", sentence("GPGGA,000000,0000.000,N,00000.000,E,1,04,1.0,123456.7,M,,M,,"),
+         sentence("GPRMC,,A,,,,,600,,010100,,"), "2000010100:00:00  0.000000  0.000000" "4" "     " "1110.0"},
+        {"a speed rounded half away from zero", kGga, sentence("GPRMC,,A,,,,,0.5,,010100,,"),
+         "2000010112:35:19 48.117300 11.516667" "8" "  545" "  0.93"},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        Receiver r(dir.path());
+        r.gps.Log(true);
+        r.tick(c.rmc);
+        r.tick(c.gga);
+        EXPECT_EQ(records(dir.file("gps.dbf")), std::string(" ") + c.record) << c.what;
+    }
+}
+
+TEST(GpsLog, NoRecordWithoutAFixOrADate) {
+    test::TempDir dir;
+    {
+        Receiver r(dir.path());
+        r.gps.Log(true);
+        r.tick(kRmc);
+        r.tick(sentence("GPGGA,123519,,,,,0,00,,,M,,M,,"));
+        r.tick(kRmc);
+        EXPECT_FALSE(fileExists(dir.file("gps.dbf"))) << "fix 0: never logged";
+    }
+    {
+        Receiver r(dir.path());
+        r.gps.Log(true);
+        r.tick(kGga);
+        r.tick(kGga);
+        EXPECT_EQ(test::readFile(dir.file("gps.dbf")), expectedHeader(gpsLogFields(), 0, 49) + "\x1a")
+            << "a fix but no date: created and opened, no record";
+        EXPECT_TRUE(isAliasOpen("GPS"));
+    }
+    {
+        Receiver r(dir.path());
+        r.tick(kRmc);
+        r.tick(kGga);
+        EXPECT_EQ(records(dir.file("gps.dbf")), "") << "logging off";
+    }
+}
+
+TEST(GpsLog, ASecondRunAppendsToTheSameFile) {
+    test::TempDir dir;
+    std::string first;
+    {
+        Receiver r(dir.path());
+        r.gps.Log(true);
+        r.tick(kRmc);
+        r.tick(kGga);
+        first = test::readFile(dir.file("gps.dbf"));
+    }
+    {
+        Receiver r(dir.path());
+        r.gps.Log(true);
+        r.tick(kRmc);
+        r.tick(sentence("GPGGA,123600,4807.038,S,01131.000,W,1,05,0.9,12,M,,M,,"));
+    }
+    const std::string second = test::readFile(dir.file("gps.dbf"));
+    ASSERT_EQ(second.size(), first.size() + 49);
+    EXPECT_EQ(second.substr(0, 4), first.substr(0, 4));
+    EXPECT_EQ(second[4], 2) << "two records";
+    EXPECT_EQ(second.substr(8, 258 + 49 - 8), first.substr(8, 258 + 49 - 8)) << "the first record as it was";
+    EXPECT_EQ(second.substr(258 + 49), " 1994032312:36:00-48.117300-11.516667" "5" "   12" " 41.44" "\x1a");
+}
+
+TEST(GpsLog, EachAppendIsOnDiskBeforeItReturns) {
+    test::TempDir dir;
+    Receiver r(dir.path());
+    r.gps.Log(true);
+    r.tick(kRmc);
+    for (std::uint32_t n = 1; n <= 3; ++n) {
+        r.tick(kGga);
+        // Read while the table is still open: count, records and end mark are all there.
+        const std::string bytes = test::readFile(dir.file("gps.dbf"));
+        EXPECT_EQ(bytes.size(), 258 + 49 * n + 1) << n;
+        EXPECT_EQ(static_cast<unsigned char>(bytes[4]), n) << "the header's count";
+        EXPECT_EQ(bytes.back(), '\x1a') << n;
+    }
+}
+
+TEST(MarkerLog, Markers) {
+    const std::string blank25(25, ' ');
+    const std::string thirty = "Cruce del camino con el rio 30";
+    ASSERT_EQ(thirty.size(), 30u);
+    const struct {
+        const char* what;
+        std::vector<std::string> texts;  // given to AddMarker, 0 to 3 of them
+        std::string fields;              // TXT1 to TXT3
+    } cases[] = {
+        {"no texts", {}, blank25 + blank25 + blank25},
+        {"one text", {"Fuente"}, "Fuente" + std::string(19, ' ') + blank25 + blank25},
+        {"thirty characters are cut to 25", {thirty, "b", std::string("\xba", 1)},
+         thirty.substr(0, 25) + "b" + std::string(24, ' ') + "\xba" + std::string(24, ' ')},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        Receiver r(dir.path());
+        r.tick(kGga);
+        if (c.texts.empty()) r.gps.AddMarker();
+        else if (c.texts.size() == 1) r.gps.AddMarker(c.texts[0]);
+        else r.gps.AddMarker(c.texts[0], c.texts[1], c.texts[2]);
+        EXPECT_EQ(test::readFile(dir.file("marker.dbf")), expectedHeader(markerLogFields(), 0, 112) + "\x1a")
+            << c.what << ": created and opened, no date yet";
+        r.tick(kRmc);
+        if (c.texts.empty()) r.gps.AddMarker();
+        else if (c.texts.size() == 1) r.gps.AddMarker(c.texts[0]);
+        else r.gps.AddMarker(c.texts[0], c.texts[1], c.texts[2]);
+        const std::string file = test::readFile(dir.file("marker.dbf"));
+        EXPECT_EQ(file, expectedHeader(markerLogFields(), 1, 112) + " 1994032312:35:19 48.117300 11.516667" +
+                            c.fields + "\x1a")
+            << c.what;
+        EXPECT_FALSE(fileExists(dir.file("gps.dbf"))) << c.what;
+    }
+}
+
+TEST(GpsLog, AWrongExistingFileIsRefusedAndLeftAlone) {
+    std::string otherTable;
+    {
+        test::TempDir scratch;
+        createTable(scratch.file("other.dbf"), {{"FECHA", 'D', 8, 0}, {"HORA", 'C', 8, 0}, {"LAT", 'N', 10, 4}});
+        otherTable = test::readFile(scratch.file("other.dbf"));
+    }
+    std::string markerAsGps;
+    {
+        test::TempDir scratch;
+        createTable(scratch.file("m.dbf"), markerLogFields());
+        markerAsGps = test::readFile(scratch.file("m.dbf"));
+    }
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* description;
+    } cases[] = {
+        {"not a table", "FECHA;HORA;LAT\r\n1994-03-23;12:35:19;48.1\r\n", "tabla"},
+        {"an empty file", "", "tabla"},
+        {"a table of other fields", otherTable, "no es una tabla de posiciones GPS"},
+        {"the marker table", markerAsGps, "no es una tabla de posiciones GPS"},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        test::writeFile(dir.file("gps.dbf"), c.bytes);
+        Receiver r(dir.path());
+        r.gps.Log(true);
+        r.tick(kRmc);
+        try {
+            r.tick(kGga);
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const RuntimeError& e) {
+            EXPECT_NE(toUtf8(e.description()).find(c.description), std::string::npos)
+                << c.what << ": " << toUtf8(e.description());
+            ASSERT_FALSE(e.arguments().empty()) << c.what;
+            EXPECT_EQ(e.arguments()[0].value, dir.file("gps.dbf")) << c.what;
+        }
+        EXPECT_EQ(test::readFile(dir.file("gps.dbf")), c.bytes) << c.what << ": untouched";
+        EXPECT_FALSE(isAliasOpen("GPS")) << c.what << ": not left open";
+    }
+}
+
+// ---- read back by an independent reader ----------------------------------------------------
+
+bool haveDbfread() { return test::run("/usr/bin/python3", {"-c", "import dbfread"}).status == 0; }
+
+// One line a record: the values as python3-dbfread reads them.
+std::vector<std::string> readBack(const std::string& path) {
+    const std::string script =
+        "import sys, dbfread\n"
+        "t = dbfread.DBF(sys.argv[1], encoding='cp1252', char_decode_errors='strict')\n"
+        "print(len(t))\n"
+        "for r in t:\n"
+        "    print('|'.join(repr(v) for v in r.values()))\n";
+    const test::ProcessResult r = test::run("/usr/bin/python3", {"-c", script, path});
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < r.out.size()) {
+        const std::size_t nl = r.out.find('\n', at);
+        lines.push_back(r.out.substr(at, nl - at));
+        at = nl + 1;
+    }
+    if (r.status != 0) lines.insert(lines.begin(), "error: " + r.err);
+    return lines;
+}
+
+TEST(GpsLog, AnIndependentReaderReadsEveryValue) {
+    if (!haveDbfread()) GTEST_SKIP() << "python3-dbfread is not installed (tools/install-deps installs it)";
+    test::TempDir dir;
+    {
+        Receiver r(dir.path());
+        r.gps.Log(true);
+        r.tick(kRmc);
+        r.tick(kGga);
+        r.tick(sentence("GPGGA,235959,3716.815,N,12118.8514,W,2,12,1.0,-12.6,M,,M,,"));
+        r.tick(sentence("GPRMC,,V,,,,,,,,,N"));
+        r.gps.AddMarker("Fuente \xba", "", "\"x\"");
+    }
+    EXPECT_EQ(readBack(dir.file("gps.dbf")),
+              (std::vector<std::string>{
+                  "3",
+                  "datetime.date(1994, 3, 23)|'12:35:19'|48.1173|11.516667|8|545|41.44",
+                  "datetime.date(1994, 3, 23)|'23:59:59'|37.28025|-121.31419|None|-13|41.44",
+                  "None|'23:59:59'|37.28025|-121.31419|None|-13|0.0",
+              }));
+    EXPECT_EQ(readBack(dir.file("marker.dbf")),
+              (std::vector<std::string>{"1", "None|'23:59:59'|37.28025|-121.31419|'Fuente º'|''|'\"x\"'"}));
+}
+
+// ---- a crash loses nothing appended --------------------------------------------------------
+
+// The child: a receiver logging in a loop, reporting "N" on standard output after each append
+// returned. Run as this test binary with ZENTRAV_LOG_CHILD naming the folder.
+void runLoggingChild(const std::string& folder) {
+    ManualTimers timers;
+    FeedPortWaiter feed;
+    RecordingMessages messages;
+    NoCursors cursors;
+    TGps gps(GpsPlatform{timers, feed, messages, cursors, folder});
+    gps.Log(true);
+    feed.push(kRmc);
+    gps.LeeNMEA();
+    for (int n = 1;; ++n) {
+        // The satellites count the appends modulo 10: record n holds n % 10 ... unless 0 or 10+.
+        const std::string sats = std::to_string(n % 9 + 1);
+        feed.push(sentence("GPGGA,123519,4807.038,N,01131.000,E,1," + sats + ",0.9," + std::to_string(n % 1000) +
+                           ",M,,M,,"));
+        gps.LeeNMEA();
+        const std::string line = std::to_string(n) + "\n";
+        if (::write(1, line.data(), line.size()) < 0) _exit(3);
+    }
+}
+
+TEST(GpsLog, AppendsSurviveAKilledProcess) {
+    if (!haveDbfread()) GTEST_SKIP() << "python3-dbfread is not installed (tools/install-deps installs it)";
+    test::TempDir dir;
+    std::mt19937 random(20260101);
+    long reported = 0;  // appends that returned, over every run
+    for (int run = 0; run < 8; ++run) {
+        test::Process child(::testing::internal::GetArgvs()[0], {"--gtest_filter=GpsLogChild.Run"},
+                            {{"ZENTRAV_LOG_CHILD", dir.path()}});
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 + random() % 200));
+        child.kill(SIGKILL);
+        const test::ProcessResult r = child.wait(10000);
+        EXPECT_FALSE(r.exited) << "killed, not ended: " << r.err;
+        long last = 0;  // the child's own reports are the lines of digits alone
+        for (std::size_t at = 0; at < r.out.size();) {
+            const std::size_t nl = r.out.find('\n', at);
+            if (nl == std::string::npos) break;
+            const std::string line = r.out.substr(at, nl - at);
+            if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) last = std::stol(line);
+            at = nl + 1;
+        }
+        if (!fileExists(dir.file("gps.dbf"))) {
+            EXPECT_EQ(last, 0) << "run " << run;
+            continue;
+        }
+        const long before = reported;
+        reported += last;
+
+        // The header's count is what the next run appends after; an append cut off by the kill
+        // may have written its record (which a reader may then show) but not yet its count.
+        const std::string bytes = test::readFile(dir.file("gps.dbf"));
+        ASSERT_GE(bytes.size(), 259u) << "run " << run;
+        const long counted = static_cast<unsigned char>(bytes[4]) | static_cast<unsigned char>(bytes[5]) << 8 |
+                             static_cast<unsigned char>(bytes[6]) << 16;
+        EXPECT_GE(counted, reported) << "run " << run << ": every append that returned is counted";
+        EXPECT_LE(counted, reported + 1) << "run " << run;
+
+        const std::vector<std::string> lines = readBack(dir.file("gps.dbf"));
+        ASSERT_FALSE(lines.empty()) << "run " << run;
+        ASSERT_EQ(lines[0].find("error"), std::string::npos) << "run " << run << ": " << lines[0];
+        const long read = std::stol(lines[0]);
+        EXPECT_GE(read, counted) << "run " << run;
+        EXPECT_LE(read, counted + 1) << "run " << run;
+        for (long k = before + 1; k <= reported; ++k) {
+            const long n = k - before;
+            const std::string expected = "datetime.date(1994, 3, 23)|'12:35:19'|48.1173|11.516667|" +
+                                         std::to_string(n % 9 + 1) + "|" + std::to_string(n % 1000) + "|41.44";
+            ASSERT_EQ(lines[static_cast<std::size_t>(k)], expected) << "run " << run << ", record " << k;
+        }
+        reported = counted;
+    }
+    EXPECT_GT(reported, 8) << "the child appended between its starts and its kills";
+}
+
+TEST(GpsLogChild, Run) {
+    const char* folder = std::getenv("ZENTRAV_LOG_CHILD");
+    if (!folder) GTEST_SKIP() << "the child of AppendsSurviveAKilledProcess";
+    runLoggingChild(folder);
+}
+
+}  // namespace
+}  // namespace zentrav
