@@ -35,7 +35,8 @@ constexpr int kGpsPieces = 3;         // "$"-pieces examined per read
 constexpr int kGpsRetryLimit = 10;    // the 11th consecutive empty read loses the link
 constexpr int kGpsBaud = 4800;
 
-// What the receiver takes from the program around it.
+// What the receiver takes from the program around it; everything referred to must outlive the
+// receiver.
 struct GpsPlatform {
     TimerFactory& timers;  // the window that owns the reception timer
     PortWaiter& waiter;    // the wait for the port's bytes (one receiver per waiter)

@@ -62,8 +62,12 @@ private:
     std::unique_ptr<QObject> watch_;  // a MoveWatch while the west-east cursor is shown
 };
 
-// Everything a receiver of one window needs, in one object that lives as long as the window's
-// receiver: its timers belong to `window`, its boxes are the program's message boxes.
+// Everything a receiver of one window needs, in one object that must outlive the receiver (declare
+// it before the receiver): its timers belong to `window`, its boxes are the program's message
+// boxes.
+//
+//   QtGpsPlatform platform(window);
+//   TGps gps(platform.platform());
 class QtGpsPlatform {
 public:
     explicit QtGpsPlatform(QObject* window = nullptr);
