@@ -352,7 +352,11 @@ TEST(GpsLog, AppendsSurviveAKilledProcess) {
     for (int run = 0; run < 8; ++run) {
         test::Process child(::testing::internal::GetArgvs()[0], {"--gtest_filter=GpsLogChild.Run"},
                             {{"ZENTRAV_LOG_CHILD", dir.path()}});
-        std::this_thread::sleep_for(std::chrono::milliseconds(20 + random() % 200));
+        // Once the child has appended this run (however slow its start), kill it at a random moment.
+        const std::size_t sizeBefore = test::readFile(dir.file("gps.dbf")).size();
+        for (int wait = 0; wait < 1000 && test::readFile(dir.file("gps.dbf")).size() < sizeBefore + 2 * 49; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 150));
         child.kill(SIGKILL);
         const test::ProcessResult r = child.wait(10000);
         EXPECT_FALSE(r.exited) << "killed, not ended: " << r.err;
@@ -364,10 +368,7 @@ TEST(GpsLog, AppendsSurviveAKilledProcess) {
             if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) last = std::stol(line);
             at = nl + 1;
         }
-        if (!fileExists(dir.file("gps.dbf"))) {
-            EXPECT_EQ(last, 0) << "run " << run;
-            continue;
-        }
+        ASSERT_TRUE(fileExists(dir.file("gps.dbf"))) << "run " << run << ": " << r.err;
         const long before = reported;
         reported += last;
 
