@@ -58,6 +58,19 @@ int NXOR(int a, int b) { return a ^ b; }
 
 int HEXTODEC(std::string_view text) {
     const std::size_t n = text.size();
+    // Up to six characters the sum stays below 2^31 (255 * 0x111111): whole numbers give the same
+    // result as the double sums, without a power per character (the checksum field has two).
+    constexpr std::size_t kExactDigits = 6;
+    if (n <= kExactDigits) {
+        std::int32_t sum = 0;
+        for (const char c : text) {
+            int v = static_cast<unsigned char>(c);
+            if (v >= 97) v -= 39;
+            if (v >= 65) v -= 7;
+            sum = sum * 16 + ((v - 48) % 256 + 256) % 256;
+        }
+        return sum;
+    }
     std::int32_t result = 0;
     for (std::size_t i = 0; i < n; ++i) {
         int v = static_cast<unsigned char>(text[i]);

@@ -61,6 +61,8 @@ TEST(Nmea, HexadecimalValues) {
         {"\r", 221},     {"\n", 218},       {" ", 240},         {"*", 250},          {"0047", 71},
         {"7FFFFFFF", 2147483647},           {"80000000", -2147483647 - 1},            {"FFFFFFFF", -1},
         {"100000000", 0},                   {std::string(300, 'F'), -1},
+        {std::string(6, '\r'), 247184301},  {std::string(7, '\r'), -340018259},
+        {"ZZZZZZ", 39146835},               {"zzzzzzz", 501079516},
     };
     for (const auto& c : cases) EXPECT_EQ(HEXTODEC(c.text), c.value) << "'" << c.text << "'";
     EXPECT_EQ(HEXTODEC(std::string(2000, '1')), HEXTODEC(std::string(2000, '1'))) << "long texts are defined";
