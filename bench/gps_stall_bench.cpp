@@ -2,7 +2,8 @@
 // sends at 4800 baud. A 1 ms timer records the gaps between its runs while the receiver ticks
 // every 1500 ms and reads up to 1024 bytes within 1000 ms. Two ways of waiting are compared: the
 // program's (the port watched from the event loop) and a read that blocks inside the tick; a run
-// with no receiver connected shows the stalls that the machine itself causes.
+// with no receiver connected shows the stalls that the machine itself causes. The longest time the
+// receiver's own code held the loop is measured around its timer action and its read's completion.
 //
 //   gps_stall_bench [SECONDS]        (default 12, for each way)
 #include <QApplication>
@@ -61,7 +62,48 @@ void writer(int master, const std::atomic<bool>& stop) {
     }
 }
 
+// The longest time the receiver's own code held the loop: its timer action (the tick's start)
+// and the read's completion (examine, decode, restart), measured around each call.
+struct HoldClock {
+    double longestMs = 0;
+    template <typename F>
+    void time(F&& f) {
+        const auto start = Clock::now();
+        f();
+        longestMs = std::max(longestMs, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+};
+
+class TimedTimers : public TimerFactory {
+public:
+    TimedTimers(TimerFactory& inner, HoldClock& clock) : inner_(inner), clock_(clock) {}
+    std::unique_ptr<Timer> createTimer(int intervalMs, std::function<void()> action) override {
+        return inner_.createTimer(intervalMs, [this, action = std::move(action)] { clock_.time(action); });
+    }
+
+private:
+    TimerFactory& inner_;
+    HoldClock& clock_;
+};
+
+class TimedWaiter : public PortWaiter {
+public:
+    TimedWaiter(PortWaiter& inner, HoldClock& clock) : inner_(inner), clock_(clock) {}
+    void read(int handle, int count, int timeoutMs, Done done) override {
+        inner_.read(handle, count, timeoutMs, [this, done = std::move(done)](std::string bytes) {
+            clock_.time([&] { done(std::move(bytes)); });
+        });
+    }
+    void cancel() override { inner_.cancel(); }
+    bool pending() const override { return inner_.pending(); }
+
+private:
+    PortWaiter& inner_;
+    HoldClock& clock_;
+};
+
 struct Result {
+    double holdMs = 0;
     double maxGapMs = 0;
     double p99GapMs = 0;
     int decoded = 0;  // sentences decoded (changes of cNMEA seen every 100 ms)
@@ -76,12 +118,14 @@ Result measure(Way way, int seconds) {
     std::thread feed(writer, pty.master(), std::cref(stop));
 
     QWidget window;
-    QtTimerFactory timers(&window);
+    HoldClock hold;
+    QtTimerFactory qtTimers(&window);
+    TimedTimers timers(qtTimers, hold);
     QtPortWaiter loopWaiter;
     BlockingPortWaiter blockingWaiter;
+    TimedWaiter waiter(way == Way::Blocking ? static_cast<PortWaiter&>(blockingWaiter) : loopWaiter, hold);
     RecordingMessages messages;
     NoCursors cursors;
-    PortWaiter& waiter = way == Way::Blocking ? static_cast<PortWaiter&>(blockingWaiter) : loopWaiter;
     TGps gps(GpsPlatform{timers, waiter, messages, cursors});
 
     Result r;
@@ -120,6 +164,7 @@ Result measure(Way way, int seconds) {
     gaps.erase(gaps.begin());  // the first gap runs from before the loop started
     std::sort(gaps.begin(), gaps.end());
     r.maxGapMs = gaps.back();
+    r.holdMs = hold.longestMs;
     r.p99GapMs = gaps[gaps.size() * 99 / 100];
     return r;
 }
@@ -133,7 +178,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 12;
     std::printf("event loop while a receiver reads a 4800 baud line, %d s each (1 ms beat)\n", seconds);
-    std::printf("%-34s %12s %12s %9s\n", "wait for the port's bytes", "longest ms", "99th pct ms", "decoded");
+    std::printf("%-31s %11s %12s %16s %8s\n", "wait for the port's bytes", "longest gap", "99th pct gap",
+                "receiver's hold", "decoded");
     const struct {
         Way way;
         const char* label;
@@ -142,7 +188,7 @@ int main(int argc, char** argv) {
                 {Way::Blocking, "blocking read inside the tick"}};
     for (const auto& w : ways) {
         const Result r = measure(w.way, seconds);
-        std::printf("%-34s %12.2f %12.2f %9d\n", w.label, r.maxGapMs, r.p99GapMs, r.decoded);
+        std::printf("%-31s %8.2f ms %9.2f ms %13.3f ms %8d\n", w.label, r.maxGapMs, r.p99GapMs, r.holdMs, r.decoded);
     }
     rmdir(runtime);
     return 0;
