@@ -161,7 +161,10 @@ std::string COMAS(const Value& number, const Value& width, const Value& decimals
     const std::string decimalPart = places > 0 ? "." + std::string(static_cast<std::size_t>(places), '9') : "";
     const int maskCount = pictureWidth - LEN(decimalPart);
     std::string_view integerPart;
-    if (maskCount > 0) integerPart = kThousandsMask.substr(kThousandsMask.size() - std::min<std::size_t>(maskCount, kThousandsMask.size()));
+    if (maskCount > 0) {
+        const std::size_t taken = std::min<std::size_t>(static_cast<std::size_t>(maskCount), kThousandsMask.size());
+        integerPart = kThousandsMask.substr(kThousandsMask.size() - taken);
+    }
     if (!integerPart.empty() && integerPart.front() == ',') integerPart.remove_prefix(1);
     const std::string picture = std::string(integerPart) + decimalPart;
 

@@ -181,7 +181,8 @@ TEST(Helpers, WrongArgumentsRaiseTheRuntimeError) {
         {"huge width to COMAS", [] { COMAS(1, 1e9); }, "COMAS", {{'N', "         1"}, {'N', "1000000000.00"}}},
         {"number to JUST", [] { JUST(7); }, "JUST", {{'N', "         7"}}},
         {"number fill to JUST", [] { JUST("7", 0); }, "JUST", {{'C', "7"}, {'N', "         0"}}},
-        {"text strip to JUST", [] { JUST("7", "0", "D", "S"); }, "JUST", {{'C', "7"}, {'C', "0"}, {'C', "D"}, {'C', "S"}}},
+        {"text strip to JUST", [] { JUST("7", "0", "D", "S"); }, "JUST",
+         {{'C', "7"}, {'C', "0"}, {'C', "D"}, {'C', "S"}}},
         {"number side to AJUSTA", [] { ajustaText("12", "0", 1); }, "AJUSTA", {{'C', "0"}, {'N', "         1"}}},
         {"text counter to FCRLF", [&] { FCRLF(textCounter); }, "FCRLF", {{'C', "4"}}},
     };
