@@ -257,7 +257,13 @@ Number VAL(std::string_view text) {
     }
     if (digits == 0) return Number::whole(0);
     double v = 0;
-    std::from_chars(number.data(), number.data() + number.size(), v);
+    const auto read = std::from_chars(number.data(), number.data() + number.size(), v);
+    // Digits beyond the range of a double read as infinity, which every display shows as
+    // asterisks; digits below its smallest value read as 0.
+    if (read.ec == std::errc::result_out_of_range) {
+        const bool wholeDigits = number.find_first_of("123456789") < number.find('.');
+        v = wholeDigits ? HUGE_VAL : 0.0;
+    }
     if (negative) v = -v;
     // The width is that of the sign and whole part as written.
     const std::size_t pointAt = number.find('.');
