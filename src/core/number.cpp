@@ -254,8 +254,18 @@ Number VAL(std::string_view text) {
     constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     double v = 0;
-    if (digits <= 15 && decimals <= 22) v = static_cast<double>(mantissa) / kPow10[decimals];
-    else std::from_chars(text.data() + numberAt, text.data() + i, v);
+    if (digits <= 15 && decimals <= 22) {
+        v = static_cast<double>(mantissa) / kPow10[decimals];
+    } else {
+        const std::string_view number = text.substr(numberAt, i - numberAt);
+        const auto read = std::from_chars(number.data(), number.data() + number.size(), v);
+        // Digits beyond the range of a double read as infinity, which every display shows as
+        // asterisks; digits below its smallest value read as 0.
+        if (read.ec == std::errc::result_out_of_range) {
+            const bool nonZeroWhole = number.find_first_of("123456789") < number.find('.');
+            v = nonZeroWhole ? HUGE_VAL : 0.0;
+        }
+    }
     if (negative) v = -v;
     // The width is that of the sign and whole part as written.
     const int written = (point ? wholeDigits : digits) + (i > start && negative ? 1 : 0);

@@ -59,7 +59,8 @@ bool within(int code, char first, char last) { return code >= first && code <= l
 }  // namespace
 
 // Each step takes one character from the whole part of a quotient, then subtracts what that
-// character stands for (through its code, as wrapped) before the next, finer step.
+// character stands for (through its code, as wrapped) before the next, finer step. The divisors
+// are fixed sizes, never 0, so a plain division is the number rules' division.
 std::string CALLOC(double lat, double lon) {
     double latitude = lat - kSouthPoleDeg;
     double longitude = lon + kAntimeridianDeg;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/tempdir.h"
+#include "table/workarea.h"
 
 namespace zentrav {
 namespace {
@@ -19,6 +20,26 @@ TEST(ErrorReport, LaysOutDescriptionOperationArgumentsAndStack) {
 TEST(ErrorReport, WithoutOperationOrArguments) {
     const RuntimeError error("No se puede abrir el fichero");
     EXPECT_EQ(errorReport(error).substr(0, 44), "No se puede abrir el fichero\r\nstack calls:\r\n");
+}
+
+TEST(ErrorReport, StackNamesTheProgramsOwnRoutinesWithTheirLines) {
+    test::TempDir dir;
+    try {
+        useTable(dir.file("missing.dbf"), "MISSING");
+        FAIL() << "opening a missing table is a run-time error";
+    } catch (const RuntimeError& error) {
+        ASSERT_FALSE(error.stack().empty());
+        bool opener = false;
+        for (const StackLine& line : error.stack()) {
+            EXPECT_GT(line.line, 0) << line.routine;
+            EXPECT_EQ(line.routine.find('('), std::string::npos) << "no parameter list: " << line.routine;
+            EXPECT_EQ(line.routine.find("zentrav::"), std::string::npos) << line.routine;
+            EXPECT_EQ(line.routine.find("Test"), std::string::npos) << "only the program's own code: " << line.routine;
+            opener = opener || line.routine == "useTable";
+        }
+        EXPECT_TRUE(opener) << errorReport(error);
+        EXPECT_NE(errorReport(error).find("\r\nuseTable("), std::string::npos);
+    }
 }
 
 TEST(ErrorReport, FileEndsWithByte26AndReplacesAnEarlierOne) {

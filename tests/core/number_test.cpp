@@ -155,6 +155,8 @@ TEST(Val, ReadsTheLeadingNumber) {
         EXPECT_EQ(n.decimals(), c.decimals) << '"' << c.text << '"';
     }
     EXPECT_TRUE(std::signbit(VAL("-0").value())) << "a typed -0 keeps its sign";
+    EXPECT_EQ(VAL("-" + std::string(400, '9')).value(), -HUGE_VAL) << "beyond a double: infinite, never 0";
+    EXPECT_EQ(VAL("0." + std::string(400, '0') + "1").value(), 0.0);
 }
 
 TEST(Val, ValueIsTheCorrectlyRoundedDecimalAndWidthAsWritten) {
