@@ -7,12 +7,14 @@
 #include "app/globals.h"
 #include "app/tappl.h"
 #include "kit/probe.h"
+#include "screens/caldisrum.h"
+#include "screens/convlatlon.h"
 
 namespace zentrav {
 
 namespace {
 
-// Until the full menu exists: a modal box whose only way out is "SALIR".
+// Until the full menu exists: a modal box with the two calculator screens and "SALIR".
 class MenuDialog : public QDialog {
 public:
     using QDialog::QDialog;
@@ -26,7 +28,14 @@ void MNU() {
     dialog.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     auto* layout = new QVBoxLayout(&dialog);
     auto* exit = new QPushButton(QStringLiteral("SALIR"), &dialog);
+    auto* convert = new QPushButton(QStringLiteral("Lat,Lon"), &dialog);
+    auto* bearing = new QPushButton(QStringLiteral("Rumbo"), &dialog);
+    // "SALIR" first: the focus starts on it, as the whole-program tests expect of this menu.
     layout->addWidget(exit);
+    layout->addWidget(convert);
+    layout->addWidget(bearing);
+    QObject::connect(convert, &QPushButton::clicked, [] { CONVLATLON(); });
+    QObject::connect(bearing, &QPushButton::clicked, [] { CALDISRUM(); });
     QObject::connect(exit, &QPushButton::clicked, [] { OAPPL->END(); });
     installStartupProbe(&dialog);
     dialog.exec();

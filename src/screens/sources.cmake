@@ -1,2 +1,4 @@
 target_sources(zentrav_ui PRIVATE
+  screens/caldisrum.cpp
+  screens/convlatlon.cpp
   screens/mnu.cpp)

@@ -11,6 +11,11 @@
 
 class QWidget;
 
+#include <ostream>
+
+// Test failures print Qt texts as text.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
 namespace zentrav::test {
 
 struct SeenBox {

@@ -1,0 +1,67 @@
+#include "kit/controls.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "kit/qtext.h"
+
+namespace zentrav {
+
+QColor colorOf(std::uint32_t rgb) {
+    return QColor(static_cast<int>(rgb & 0xFF), static_cast<int>((rgb >> 8) & 0xFF), static_cast<int>((rgb >> 16) & 0xFF));
+}
+
+Label::Label(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void Label::setBytes(const std::string& text) {
+    bytes_ = text;
+    setText(qs(text));
+}
+
+void Label::setColor(std::uint32_t rgb) {
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, colorOf(rgb));
+    setPalette(p);
+}
+
+void Label::bind(std::function<std::string()> read) {
+    read_ = std::move(read);
+    refresh();
+}
+
+void Label::refresh() {
+    if (read_)
+        setBytes(read_());
+    else
+        update();
+}
+
+Picture::Picture(QWidget* parent) : QWidget(parent) {}
+
+bool Picture::load(const QString& name) {
+    pixmap_ = QPixmap(QStringLiteral(":/bitmaps/%1.png").arg(name));
+    update();
+    return !pixmap_.isNull();
+}
+
+void Picture::paintEvent(QPaintEvent*) {
+    if (pixmap_.isNull()) return;
+    QPainter painter(this);
+    painter.setClipRect(rect());
+    painter.drawPixmap(0, 0, pixmap_);
+}
+
+void Picture::mouseReleaseEvent(QMouseEvent* event) {
+    if (rect().contains(event->position().toPoint())) emit clicked();
+    QWidget::mouseReleaseEvent(event);
+}
+
+GroupFrame::GroupFrame(QWidget* parent) : QGroupBox(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+}  // namespace zentrav

@@ -1,0 +1,7 @@
+if(ZENTRAV_GUI)
+  zentrav_test(editmask_test QT SOURCES kit/editmask_test.cpp)
+  zentrav_test(dialog_test QT SOURCES kit/dialog_test.cpp)
+  # A template of the tests' own, beside the program's.
+  qt_add_resources(dialog_test dialog_test_templates PREFIX "/" BASE ${CMAKE_CURRENT_SOURCE_DIR}/kit
+    FILES kit/dialogs/KITTEST.json)
+endif()
