@@ -22,6 +22,7 @@ constexpr const char* kProgram = "zentrav-cli";
 std::vector<Command> commandTable() {
     std::vector<Command> table;
     addAngleCommands(table);
+    addGeoCommands(table);
     return table;
 }
 

@@ -1,3 +1,4 @@
 target_sources(zentrav-cli PRIVATE
   cli/main.cpp
-  cli/angle_commands.cpp)
+  cli/angle_commands.cpp
+  cli/geo_commands.cpp)

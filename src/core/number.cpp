@@ -10,8 +10,6 @@ namespace zentrav {
 
 namespace {
 
-// 1 + 2^-52: lifts a value lying one unit in the last place below a whole number onto it.
-constexpr double kWholeNudge = 1.0000000000000002;
 constexpr double kInt32Min = -2147483648.0;
 constexpr double kInt32Max = 2147483647.0;
 constexpr int kStartDecimals = 2;
@@ -107,8 +105,6 @@ Number Number::operator-() const {
     return n;
 }
 
-double INT(double x) { return std::trunc(x * kWholeNudge); }
-
 Number INT(const Number& x) {
     if (x.isWhole()) return x;
     return Number::whole(INT(x.value()));
@@ -116,12 +112,18 @@ Number INT(const Number& x) {
 
 double ROUND(double x, int n) {
     if (x == 0) return 0;
-    const double scale = std::pow(10.0, n);
+    // Powers of ten up to 10^22 are exact doubles, the same that pow gives; a table spares the
+    // call in the great-circle figures, which round five times per pair of locators.
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr int kExactPowers = sizeof kPowersOfTen / sizeof kPowersOfTen[0];
+    const double scale = (n >= 0 && n < kExactPowers) ? kPowersOfTen[n] : std::pow(10.0, n);
     double q = x * (10 * scale);
     q = x > 0 ? q + 5 : q - 5;
     q = q / 10;
     q = q * kWholeNudge;
-    return std::trunc(q) / scale;
+    return n == 0 ? std::trunc(q) : std::trunc(q) / scale;  // a division by 1 changes nothing
 }
 
 Number ROUND(const Number& x, int n) {

@@ -3,6 +3,7 @@
 // Every module that shows or stores a number goes through here.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -59,7 +60,9 @@ int computedWidth(double v);
 
 // Whole part, truncated toward zero after multiplying by 1 + 2^-52, so that a value one unit in the
 // last place below a whole number counts as that whole number (46.99999999999999 gives 47).
-double INT(double x);
+// Inline: the locator takes six whole parts in a row for every position.
+inline constexpr double kWholeNudge = 1.0000000000000002;  // 1 + 2^-52
+inline double INT(double x) { return std::trunc(x * kWholeNudge); }
 Number INT(const Number& x);
 
 // Rounding half away from zero to n >= 0 decimals, in the fixed order of operations:

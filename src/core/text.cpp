@@ -69,7 +69,14 @@ std::string RTRIM(std::string_view text) {
     return std::string(text.substr(0, n));
 }
 
-std::string ALLTRIM(std::string_view text) { return RTRIM(LTRIM(text)); }
+// RTRIM of LTRIM, cut from the view at once: every locator the great circle reads passes here.
+std::string ALLTRIM(std::string_view text) {
+    std::size_t first = 0;
+    while (first < text.size() && isBlank(text[first])) ++first;
+    std::size_t end = text.size();
+    while (end > first && text[end - 1] == ' ') --end;
+    return std::string(text.substr(first, end - first));
+}
 
 bool EMPTY(std::string_view text) {
     for (char c : text)

@@ -1,2 +1,4 @@
 target_sources(zentrav_core PRIVATE
-  geo/angles.cpp)
+  geo/angles.cpp
+  geo/locator.cpp
+  geo/greatcircle.cpp)

@@ -43,6 +43,36 @@ TEST(Cli, AngleCommands) {
     });
 }
 
+TEST(Cli, LocatorAndPathCommands) {
+    runCases({
+        {{"locator", "39.4375", "2.7916666666666665"}, 0, "JM19JK\n", ""},
+        {{"locator", "-39.4375", "-2.7916666666666665"}, 0, "IF80ON\n", ""},
+        {{"locator", "1200", "0"}, 0, "J\xC3\x82" "00AA\n", ""},  // byte 194 beyond the fields, as UTF-8
+        {{"position", "JM19JK"}, 0, "39.4375 2.7916666666666665\n", ""},
+        {{"position", "IO91WM"}, 0, "51.520833333333336 -0.12500000000000008\n", ""},
+        {{"check", "jm19"}, 0, "", ""},
+        {{"check", ""}, 0, "", ""},
+        {{"check", "SJ19"}, 1, "", "Locator erroneo\n"},
+        {{"check", "JM19JKA"}, 1, "", "Locator erroneo\n"},
+        {{"path", "JM19", "IN80"}, 0, "523 284 39477 104\n", ""},
+        {{"path", "IN80", "JM19"}, 0, "523 100 39477 280\n", ""},
+        {{"path", "JM19JK", "JN19IA"}, 0, "1065 360 38935 180\n", ""},
+        {{"path", "JM19", "JM18"}, 0, "111 180 39889 0\n", ""},
+        {{"path", " jm19", "in80 "}, 0, "523 284 39477 104\n", ""},
+        {{"path", "", "JM19"}, 0, "0 0 40000 180\n", ""},
+        {{"path", "JM19", "JT19"}, 1, "", "Locator erroneo\n"},
+        {{"locator", "1"}, 2, "", "expected 2 arguments"},
+        {{"locator", "x1", "0"}, 2, "", "'x1'"},
+        {{"locator", "1", "2e5"}, 2, "", "'2e5'"},
+        {{"position"}, 2, "", "expected 1 arguments"},
+        {{"check", "JM19", "IN80"}, 2, "", "'IN80'"},
+        {{"path", "JM19", "IN80", "JM18"}, 2, "", "'JM18'"},
+    });
+    const test::ProcessResult wrong = test::run(test::builtProgram("zentrav-cli"), {"path", "SJ19", "IN80"});
+    EXPECT_EQ(wrong.out, "") << "nothing computed for a wrong locator";
+    EXPECT_EQ(wrong.err, "Locator erroneo\n");
+}
+
 TEST(Cli, UsageErrorsQuoteTheBadToken) {
     runCases({
         {{"dms", "abc"}, 2, "", "'abc'"},

@@ -10,6 +10,9 @@ TEST(Text, CaseTrimAndEmptiness) {
     EXPECT_EQ(upperLatin1("\xe1\xf1z\xff\xf7"), "\xc1\xd1Z\xff\xf7");
     EXPECT_EQ(lowerLatin1("\xc1\xd1Z\xd7"), "\xe1\xf1z\xd7");
     EXPECT_EQ(ALLTRIM("\t\r\n  ab c  "), "ab c");
+    EXPECT_EQ(ALLTRIM(" ab\t "), "ab\t") << "only spaces go at the end";
+    EXPECT_EQ(ALLTRIM(" \t\r\n "), "");
+    EXPECT_EQ(ALLTRIM("ab"), "ab");
     EXPECT_EQ(RTRIM("ab\t "), "ab\t") << "only spaces go at the end";
     EXPECT_TRUE(EMPTY(""));
     EXPECT_TRUE(EMPTY(" \t\r\n"));

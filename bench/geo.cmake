@@ -1,0 +1,1 @@
+zentrav_bench(geo_bench geo_bench.cpp)

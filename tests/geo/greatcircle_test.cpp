@@ -1,0 +1,102 @@
+#include "geo/greatcircle.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace zentrav {
+namespace {
+
+TEST(GreatCircle, BearingAndDistance) {
+    const struct {
+        std::string from, to;
+        double bearing, km;
+    } cases[] = {
+        {"JM19", "IN80", 284, 523},
+        {"IN80", "JM19", 100, 523},
+        {"JM19", "JM29", 89, 172},
+        {"JM19", "JM18", 180, 111},      // same longitude, destination south
+        {"JM19", "JM10", 180, 1000},
+        {"JM19JK", "JN19JA", 0, 1065},   // same longitude, destination north
+        {"JM19JK", "JM19AF", 251, 69},   // course 250.483: 250.5, then 251
+        {"JM19JK", "JN19IA", 360, 1065}, // course 359.67: 359.7, then 360, which stays
+        {"JM19JK", "JM19JK", 0, 0},      // same place: same longitude, not south
+        // Blank on either side: nothing is computed.
+        {"", "JM19", 0, 0},
+        {"JM19", "", 0, 0},
+        {"      ", "JM19", 0, 0},
+        {"JM19", "\t", 0, 0},
+        // Case and surrounding blanks do not matter.
+        {" jm19", "in80", 284, 523},
+        {"jm19  ", " IN80 ", 284, 523},
+    };
+    for (const auto& c : cases) {
+        const Number bearing = RUMBO(c.from, c.to);
+        const Number km = DIST(c.from, c.to);
+        EXPECT_EQ(bearing.value(), c.bearing) << "'" << c.from << "' to '" << c.to << "'";
+        EXPECT_EQ(km.value(), c.km) << "'" << c.from << "' to '" << c.to << "'";
+        EXPECT_TRUE(bearing.isWhole() && km.isWhole()) << "'" << c.from << "' to '" << c.to << "'";
+    }
+}
+
+// Short locators stand for the centre of subsquare LL, and of square 55 for a field alone.
+TEST(GreatCircle, ShortLocatorsAreCompleted) {
+    const struct {
+        std::string from, to, fromFull, toFull;
+    } cases[] = {
+        {"JM19", "IN80", "JM19LL", "IN80LL"},
+        {"jm", "IO", "JM55LL", "IO55LL"},
+        {"RR", "aa00", "RR55LL", "AA00LL"},
+        {"JM19JK", "kp", "JM19JK", "KP55LL"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RUMBO(c.from, c.to).value(), RUMBO(c.fromFull, c.toFull).value()) << c.from << " " << c.to;
+        EXPECT_EQ(DIST(c.from, c.to).value(), DIST(c.fromFull, c.toFull).value()) << c.from << " " << c.to;
+    }
+}
+
+// Rounding can put the cosine of the central angle of two identical locators just above 1; there
+// the distance must still be 0, at every latitude and on both sides of the prime meridian.
+TEST(GreatCircle, IdenticalLocatorsAreZeroApartAtEveryLatitude) {
+    for (const char* lon : {"AA0", "JK5", "RX9"})
+        for (char field = 'A'; field <= 'S'; ++field)
+            for (char square = '0'; square <= '9'; ++square)
+                for (char sub = 'A'; sub <= 'X'; ++sub) {
+                    const std::string locator = {lon[0], field, lon[2], square, lon[1], sub};
+                    EXPECT_EQ(DIST(locator, locator).value(), 0) << locator;
+                    EXPECT_EQ(RUMBO(locator, locator).value(), 0) << locator;
+                }
+}
+
+TEST(GreatCircle, TrigonometricPrimitives) {
+    const double pi = std::acos(-1.0);
+    const struct {
+        const char* name;
+        Number (*f)(const Number&);
+        double x, expected;
+    } cases[] = {
+        {"SIN", SIN, 0, 0},
+        {"SIN", SIN, pi / 2, 1},
+        {"COS", COS, 0, 1},
+        {"COS", COS, pi, -1},
+        {"ACOS", ACOS, 1, 0},
+        {"ACOS", ACOS, -1, pi},
+        {"ACOS", ACOS, 0.5, std::acos(0.5)},
+        // Limited to -1..1: just outside gives the edge, never "not a number".
+        {"ACOS", ACOS, 1.0000000000000002, 0},
+        {"ACOS", ACOS, -1.0000000000000002, pi},
+        {"ACOS", ACOS, 2, 0},
+        {"ACOS", ACOS, -7, pi},
+    };
+    setDecimalsSetting(2);
+    for (const auto& c : cases) {
+        const Number r = c.f(Number::computed(c.x));
+        EXPECT_EQ(r.value(), c.expected) << c.name << "(" << c.x << ")";
+        EXPECT_FALSE(r.isWhole()) << c.name << "(" << c.x << ")";
+        EXPECT_EQ(r.decimals(), 2) << "computed doubles carry the decimals setting: " << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace zentrav
