@@ -8,7 +8,8 @@ target_sources(zentrav_ui PRIVATE
   kit/messagebox.cpp
   kit/probe.cpp
   kit/qtplatform.cpp
-  kit/settings.cpp)
+  kit/settings.cpp
+  kit/window.cpp)
 
 # Dialog templates and bitmaps, compiled into the program (":/dialogs/NAME.json",
 # ":/bitmaps/NAME.png").
