@@ -80,11 +80,17 @@ int main(int argc, char** argv) {
         "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n";
     auto feed = [&](int n) {
         for (int i = 0; i < n; ++i) {
-            pty.send(sentences);
+            // Straight to the line: the program reads the bytes as they come.
+            if (write(pty.master(), sentences.data(), sentences.size()) < 0) return;
             sleepMs(1000);
         }
     };
     feed(5);  // settle: connected and receiving
+    if (!program.running()) {
+        const auto r = program.wait(1000);
+        std::fprintf(stderr, "the program ended (status %d): %s\n", r.status, r.err.c_str());
+        return 1;
+    }
     const long startTicks = cpuTicks(program.pid());
     const auto start = std::chrono::steady_clock::now();
     feed(seconds);

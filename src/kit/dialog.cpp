@@ -126,7 +126,9 @@ Dialog::Dialog(const QString& title, const QSize& pixels, QWidget* owner)
 }
 
 void Dialog::setUp(Qt::WindowFlags flags, const QSize& pixels) {
-    setModal(true);
+    // Modal to its owner and the owner's owners only: a window of its own, such as the GPS
+    // screen, goes on taking input while the menu or a screen over it is open.
+    setWindowModality(parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
     setFont(kitFont());
     if (!flags.testFlag(Qt::FramelessWindowHint))
         flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;

@@ -8,6 +8,10 @@
 
 namespace zentrav {
 
+namespace {
+constexpr int kActivationRetryMs = 50;
+}
+
 Window::Window(const QString& title, QWidget* parent) : QWidget(parent, Qt::Window), form_(new Form(this)) {
     setWindowTitle(title);
     setAccessibleName(title);
@@ -21,6 +25,14 @@ void Window::showWindow() {
     show();
     raise();
     activateWindow();
+    // Without a window manager the activation asked for before the window is mapped gets lost:
+    // ask again once it is on screen.
+    QTimer::singleShot(kActivationRetryMs, this, [this] {
+        if (isVisible() && !isActiveWindow()) {
+            raise();
+            activateWindow();
+        }
+    });
     for (QWidget* control : form_->controls())
         if (control->isEnabled() && control->isVisible() && (control->focusPolicy() & Qt::TabFocus)) {
             control->setFocus(Qt::OtherFocusReason);

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QPointer>
 
 #include <memory>
 
@@ -76,6 +77,12 @@ TEST_F(MenuScreen, CaptionsHiddenSlotsAndStrip) {
         EXPECT_GE(icon->geometry().left(), logo.left() + 101) << "right of the logo's bitmap";
     }
     EXPECT_FALSE(menu->icons()[3]->isEnabled()) << "the panel behind the icons never reacts";
+    // Taps on the logo and on the panel (where no icon lies) do nothing.
+    QTest::mouseClick(menu->dialog().picture(200), Qt::LeftButton);
+    QTest::mouseClick(menu->icons()[3], Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::qWait(50);
+    EXPECT_EQ(QApplication::activeModalWidget(), &menu->dialog());
+    EXPECT_FALSE(appl->lCerrar);
 
     // Tab goes round the visible buttons and never stops on a hidden slot.
     for (int i = 0; i < 12; ++i) {
@@ -158,6 +165,27 @@ TEST_F(MenuScreen, ButtonsOpenTheirScreens) {
         EXPECT_TRUE(menu->dialog().isVisible());
         EXPECT_EQ(button(0)->text(), "Lat,Lon") << "back to the menu, unchanged";
     }
+}
+
+TEST_F(MenuScreen, GpsOpensItsWindowAndTheMenuGoesOn) {
+    QTest::mouseClick(button(2), Qt::LeftButton);  // returns at once: the window is not modal
+    QWidget* gps = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowTitle() == "Zentrav GPS" && w->isVisible()) gps = w;
+    ASSERT_NE(gps, nullptr);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(gps)) << "in front of the menu";
+    EXPECT_TRUE(menu->dialog().isVisible());
+    gps->close();
+    // The main window takes a GPS window still open with it when the program ends.
+    QTest::mouseClick(button(2), Qt::LeftButton);
+    QPointer<QWidget> second;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowTitle() == "Zentrav GPS" && w->isVisible()) second = w;
+    ASSERT_TRUE(second);
+    menu.reset();
+    window.reset();
+    OWND = nullptr;
+    EXPECT_TRUE(second.isNull());
 }
 
 }  // namespace
