@@ -105,13 +105,14 @@ TEST_F(MenuScreen, UpArrowFromLatLonGoesToSalir) {
 TEST_F(MenuScreen, WaysOut) {
     const struct {
         const char* name;
-        bool escape;  // else the exit icon
+        int way;  // 0 Escape, 1 minimise, 2 the exit icon
         QString answer;
         bool ends;
     } cases[] = {
-        {"Escape, No", true, "No", false},
-        {"Escape, Sí", true, QString::fromUtf8("Sí"), true},
-        {"exit icon", false, {}, true},
+        {"Escape, No", 0, "No", false},
+        {"Escape, Sí", 0, QString::fromUtf8("Sí"), true},
+        {"minimise, No", 1, "No", false},
+        {"exit icon", 2, {}, true},
     };
     for (const auto& c : cases) {
         TearDown();
@@ -125,12 +126,14 @@ TEST_F(MenuScreen, WaysOut) {
                 preselected = box->defaultButton()->text();
         });
         peek.start(2);
-        if (c.escape)
+        if (c.way == 0)
             ASSERT_TRUE(test::typeKeys("\x1b"));
+        else if (c.way == 1)
+            menu->dialog().setWindowState(Qt::WindowMinimized);
         else
             QTest::mouseClick(menu->icons()[0], Qt::LeftButton);
-        QTest::qWait(100);
-        if (c.escape) {
+        QTest::qWait(150);
+        if (c.way < 2) {
             ASSERT_EQ(boxes.seen().size(), 1u) << c.name;
             EXPECT_EQ(boxes.seen()[0].text, "Terminar Aplicacion");
             EXPECT_EQ(boxes.seen()[0].title, "Zentrav");
@@ -141,6 +144,7 @@ TEST_F(MenuScreen, WaysOut) {
         EXPECT_EQ(ended(), c.ends) << c.name;
         if (!c.ends) {
             EXPECT_TRUE(menu->dialog().isVisible()) << c.name << ": the menu stays as it was";
+            EXPECT_FALSE(menu->dialog().isMinimized()) << c.name;
             EXPECT_EQ(button(0)->text(), "Lat,Lon");
         }
     }
