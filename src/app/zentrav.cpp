@@ -1,6 +1,7 @@
 #include "app/zentrav.h"
 
 #include <QDialog>
+#include <QIcon>
 #include <QSocketNotifier>
 
 #include <memory>
@@ -22,7 +23,8 @@ namespace {
 constexpr const char* kTitle = "Zentrav";
 constexpr const char* kVersion = "8.2.1";
 constexpr const char* kGlobalVersion = "8.8.0";
-constexpr const char* kCopyright = "(c) 2026 Zentrav. Libre para uso personal.";
+// Short enough for its line of the About box (96 dialog units).
+constexpr const char* kCopyright = "(c) 2026 Equipo Zentrav";
 
 // Closes what the main window owns (the menu and any box over it), ending their modal loops, and
 // ends the program's own loop.
@@ -32,6 +34,12 @@ void closeOwnedWindows(QWidget* window) {
 }
 
 }  // namespace
+
+void nameApplication(TAppl& appl) {
+    appl.cName = kTitle;
+    appl.cCpyRght = kCopyright;
+    appl.cVer = kVersion;
+}
 
 bool STILLRUN(X11Display* display) {
     return display ? raiseX11WindowByTitle(*display, kTitle) : pokeRunningInstance(kTitle);
@@ -56,6 +64,7 @@ int MAIN(int& argc, char** argv) {
     if (STILLRUN(display.get())) return 0;
 
     Application app(argc, argv);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/bitmaps/ICON.png")));
     display.reset();
     try {
         // Where no X display tells the copies apart, a local socket does.
@@ -71,9 +80,7 @@ int MAIN(int& argc, char** argv) {
 
         std::unique_ptr<TAppl> appl = TAppl::New();
         OAPPL = appl.get();
-        appl->cName = kTitle;
-        appl->cCpyRght = kCopyright;
-        appl->cVer = kVersion;
+        nameApplication(*appl);
         kitSettings().confirmMode = false;
 
         MainWindow window(qs(appl->cName), CLSWND);

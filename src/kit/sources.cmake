@@ -1,5 +1,22 @@
 target_sources(zentrav_ui PRIVATE
+  kit/controls.cpp
+  kit/dialog.cpp
+  kit/dialogtemplate.cpp
+  kit/editmask.cpp
+  kit/form.cpp
+  kit/maskededit.cpp
   kit/messagebox.cpp
   kit/probe.cpp
   kit/qtplatform.cpp
-  kit/settings.cpp)
+  kit/settings.cpp
+  kit/window.cpp)
+
+# Dialog templates and bitmaps, compiled into the program (":/dialogs/NAME.json",
+# ":/bitmaps/NAME.png").
+file(GLOB zentrav_resource_files CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/resources/dialogs/*.json
+  ${PROJECT_SOURCE_DIR}/resources/bitmaps/*.png)
+qt_add_resources(zentrav_ui zentrav_resources
+  PREFIX "/"
+  BASE ${PROJECT_SOURCE_DIR}/resources
+  FILES ${zentrav_resource_files})

@@ -1,3 +1,4 @@
 target_sources(zentrav_core PRIVATE
   platform/folder.cpp
-  platform/instance.cpp)
+  platform/instance.cpp
+  platform/power.cpp)

@@ -1,2 +1,7 @@
 target_sources(zentrav_ui PRIVATE
-  screens/mnu.cpp)
+  screens/caldisrum.cpp
+  screens/convlatlon.cpp
+  screens/gps.cpp
+  screens/mnu.cpp
+  screens/sobre.cpp
+  screens/stsbat.cpp)

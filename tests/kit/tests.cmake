@@ -1,3 +1,8 @@
 if(ZENTRAV_GUI)
+  zentrav_test(editmask_test QT SOURCES kit/editmask_test.cpp)
+  zentrav_test(dialog_test QT SOURCES kit/dialog_test.cpp)
+  # A template of the tests' own, beside the program's.
+  qt_add_resources(dialog_test dialog_test_templates PREFIX "/" BASE ${CMAKE_CURRENT_SOURCE_DIR}/kit
+    FILES kit/dialogs/KITTEST.json)
   zentrav_test(qtplatform_test QT SOURCES kit/qtplatform_test.cpp)
 endif()

@@ -1,0 +1,87 @@
+// The simple controls of the kit: labels with a text colour, pictures, group frames.
+#pragma once
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPixmap>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace zentrav {
+
+// A colour as the program writes it: 24 bits with red in the lowest byte, then green, then blue
+// (dark blue, red 0 green 0 blue 128, is 8388608).
+QColor colorOf(std::uint32_t rgb);
+
+// A static text. Its text is in the program's character set; taps pass through it to the window
+// below, as they do through any static text.
+class Label : public QLabel {
+    Q_OBJECT
+public:
+    explicit Label(QWidget* parent = nullptr);
+    void setBytes(const std::string& text);
+    std::string bytes() const { return bytes_; }
+    void setColor(std::uint32_t rgb);
+    // A label bound to a text re-reads it on refresh.
+    void bind(std::function<std::string()> read);
+    void refresh();
+
+private:
+    std::string bytes_;
+    std::function<std::string()> read_;
+};
+
+// A bitmap drawn unscaled from the control's top-left corner and clipped to the control.
+class Picture : public QWidget {
+    Q_OBJECT
+public:
+    explicit Picture(QWidget* parent = nullptr);
+    // Loads the named bitmap of the resources (":/bitmaps/NAME.png"); false when there is none.
+    bool load(const QString& name);
+    void release() { pixmap_ = QPixmap(); update(); }
+    const QPixmap& pixmap() const { return pixmap_; }
+
+signals:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QPixmap pixmap_;
+};
+
+// A frame around a block of controls, with or without a title. Its line runs half a text line
+// below the top of the control, through the title, so that two frames whose controls touch share
+// an edge. It lies behind the controls it frames and never takes a tap.
+class GroupFrame : public QGroupBox {
+    Q_OBJECT
+public:
+    explicit GroupFrame(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+}  // namespace zentrav
+
+namespace zentrav {
+
+// A drop-down list that accepts no typing, bound to a text: choosing an item stores its text, a
+// refresh selects the item equal to the text.
+class DropDown : public QComboBox {
+    Q_OBJECT
+public:
+    explicit DropDown(QWidget* parent = nullptr);
+    void bindText(std::string& value);
+    void refresh();
+
+private:
+    std::string* value_ = nullptr;
+};
+
+}  // namespace zentrav

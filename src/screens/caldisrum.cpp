@@ -1,0 +1,63 @@
+#include "screens/caldisrum.h"
+
+#include "core/text.h"
+#include "geo/greatcircle.h"
+#include "geo/locator.h"
+#include "kit/controls.h"
+#include "kit/dialog.h"
+#include "kit/maskededit.h"
+#include "kit/messagebox.h"
+
+namespace zentrav {
+
+namespace {
+
+constexpr const char* kLocator = "!!99!!";
+constexpr int kLocatorLength = 6;
+// The sign after a bearing: byte 186 of the program's character set, used as the degree sign.
+const std::string kDegreeSign(1, static_cast<char>(186));
+const std::string kKilometres = " Km";
+constexpr int kEarthRoundKm = 40000;  // the long path is the earth's round minus the short path
+
+}  // namespace
+
+CalDisRum::CalDisRum(Messages& messages)
+    : cDesde(kLocatorLength, ' '), cHasta(kLocatorLength, ' '), messages_(messages),
+      dialog_(std::make_unique<Dialog>(QStringLiteral("CALDISRUM"))) {
+    Dialog& d = *dialog_;
+    d.edit(kDesde)->bindText(cDesde, kLocator);
+    d.edit(kDesde)->onLeave([this] { return CHKLOC(cDesde, messages_); });
+    d.edit(kHasta)->bindText(cHasta, kLocator);
+    d.edit(kHasta)->onLeave([this] {
+        if (!CHKLOC(cHasta, messages_)) return false;
+        compute();
+        return true;
+    });
+    for (int id : {kShortDistance, kShortBearing, kLongDistance, kLongBearing}) d.label(id)->setColor(kResultColor);
+    d.onClick(Dialog::kOkId, [this] { compute(); });
+}
+
+CalDisRum::~CalDisRum() = default;
+
+void CalDisRum::compute() {
+    const Number bearing = RUMBO(cDesde, cHasta);
+    const Number distance = DIST(cDesde, cHasta);
+    nRumbo = bearing;
+    nDist = distance;
+    // The opposite direction, bearing + 180 brought into 0 to 359 (284 gives 104, 180 gives 0).
+    const Number turns = (bearing + Number::whole(180)) / Number::whole(360);
+    const Number opposite = ROUND((turns - INT(turns)) * Number::whole(360), 0);
+
+    Dialog& d = *dialog_;
+    d.label(kShortBearing)->setBytes(STR(bearing) + kDegreeSign);
+    d.label(kShortDistance)->setBytes(STR(distance) + kKilometres);
+    d.label(kLongBearing)->setBytes(STR(opposite) + kDegreeSign);
+    d.label(kLongDistance)->setBytes(STR(Number::whole(kEarthRoundKm) - distance) + kKilometres);
+}
+
+void CALDISRUM() {
+    CalDisRum screen(programMessages());
+    screen.dialog().run();
+}
+
+}  // namespace zentrav

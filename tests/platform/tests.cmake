@@ -1,0 +1,1 @@
+zentrav_test(power_test SOURCES platform/power_test.cpp)
