@@ -2,4 +2,5 @@ target_sources(zentrav_core PRIVATE
   core/number.cpp
   core/text.cpp
   core/date.cpp
-  core/error.cpp)
+  core/error.cpp
+  core/value.cpp)

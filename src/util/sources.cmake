@@ -1,0 +1,2 @@
+target_sources(zentrav_core PRIVATE
+  util/helpers.cpp)

@@ -1,0 +1,1 @@
+zentrav_test(helpers_test SOURCES util/helpers_test.cpp)
