@@ -23,6 +23,7 @@ std::vector<Command> commandTable() {
     std::vector<Command> table;
     addAngleCommands(table);
     addGeoCommands(table);
+    addTableCommands(table);
     return table;
 }
 

@@ -44,6 +44,8 @@ std::string upperLatin1(std::string_view text) {
     for (char& c : s) {
         const auto b = static_cast<unsigned char>(c);
         if ((b >= 'a' && b <= 'z') || (b >= 0xE0 && b <= 0xFE && b != 0xF7)) c = static_cast<char>(b - 32);
+        else if (b == 0x9A || b == 0x9C || b == 0x9E) c = static_cast<char>(b - 16);  // š œ ž
+        else if (b == 0xFF) c = static_cast<char>(0x9F);                             // ÿ
     }
     return s;
 }
@@ -53,6 +55,8 @@ std::string lowerLatin1(std::string_view text) {
     for (char& c : s) {
         const auto b = static_cast<unsigned char>(c);
         if ((b >= 'A' && b <= 'Z') || (b >= 0xC0 && b <= 0xDE && b != 0xD7)) c = static_cast<char>(b + 32);
+        else if (b == 0x8A || b == 0x8C || b == 0x8E) c = static_cast<char>(b + 16);  // Š Œ Ž
+        else if (b == 0x9F) c = static_cast<char>(0xFF);                             // Ÿ
     }
     return s;
 }

@@ -7,8 +7,8 @@ namespace {
 
 TEST(Text, CaseTrimAndEmptiness) {
     EXPECT_EQ(UPPER("jm19jk\xe1"), "JM19JK\xe1") << "only a-z change";
-    EXPECT_EQ(upperLatin1("\xe1\xf1z\xff\xf7"), "\xc1\xd1Z\xff\xf7");
-    EXPECT_EQ(lowerLatin1("\xc1\xd1Z\xd7"), "\xe1\xf1z\xd7");
+    EXPECT_EQ(upperLatin1("\xe1\xf1z\xff\xf7\xdf\x9a\x9c\x9e"), "\xc1\xd1Z\x9f\xf7\xdf\x8a\x8c\x8e");
+    EXPECT_EQ(lowerLatin1("\xc1\xd1Z\xd7\x9f\x8a\x8c\x8e"), "\xe1\xf1z\xd7\xff\x9a\x9c\x9e");
     EXPECT_EQ(ALLTRIM("\t\r\n  ab c  "), "ab c");
     EXPECT_EQ(ALLTRIM(" ab\t "), "ab\t") << "only spaces go at the end";
     EXPECT_EQ(ALLTRIM(" \t\r\n "), "");

@@ -1,0 +1,593 @@
+#include "table/dbf.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/error.h"
+#include "core/text.h"
+
+namespace zentrav {
+
+namespace {
+
+constexpr int kHeaderSize = 32;
+constexpr int kDescriptorSize = 32;
+constexpr char kTerminator = 0x0D;
+constexpr char kEndOfFile = 0x1A;
+constexpr int kMaxNameLength = 10;
+constexpr int kMaxRecordLength = 65535;
+constexpr std::uint32_t kMaxMemoBytes = 16u << 20;  // a longer memo is taken as damage
+
+std::uint16_t get16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint32_t get32(const unsigned char* p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+std::uint32_t get32be(const unsigned char* p) {
+    return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
+           (static_cast<std::uint32_t>(p[2]) << 8) | static_cast<std::uint32_t>(p[3]);
+}
+void put16(char* p, unsigned v) {
+    p[0] = static_cast<char>(v & 0xFF);
+    p[1] = static_cast<char>((v >> 8) & 0xFF);
+}
+void put32(char* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+std::vector<ErrorArgument> fileArgument(const std::string& path) { return {ErrorArgument{'C', path}}; }
+
+bool readAll(int fd, void* buf, std::size_t n, off_t offset) {
+    auto* p = static_cast<char*>(buf);
+    while (n > 0) {
+        const ssize_t r = pread(fd, p, n, offset);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        p += r;
+        n -= static_cast<std::size_t>(r);
+        offset += r;
+    }
+    return true;
+}
+
+bool writeAll(int fd, const void* buf, std::size_t n, off_t offset) {
+    const auto* p = static_cast<const char*>(buf);
+    while (n > 0) {
+        const ssize_t w = pwrite(fd, p, n, offset);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= static_cast<std::size_t>(w);
+        offset += w;
+    }
+    return true;
+}
+
+bool validName(const std::string& name) {
+    if (name.empty() || name.size() > kMaxNameLength) return false;
+    if (!std::isalpha(static_cast<unsigned char>(name[0]))) return false;
+    return std::all_of(name.begin(), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+}
+
+// Decimal text of v with exactly `decimals` decimals, rounded half away from zero as STR rounds,
+// or empty when it takes more than `width` characters.
+std::string decimalText(double v, int width, int decimals) {
+    const RoundedDigits d = roundDigits(v, decimals);
+    std::string text = (std::signbit(v) && !d.isZero ? "-" : "") + d.whole;
+    if (decimals > 0) text += "." + d.fraction;
+    if (static_cast<int>(text.size()) > width) return {};
+    return padLeft(text, static_cast<std::size_t>(width));
+}
+
+void putHeaderDate(char* p, const Date& d) {
+    p[0] = static_cast<char>(d.year() - 1900);
+    p[1] = static_cast<char>(d.month());
+    p[2] = static_cast<char>(d.day());
+}
+
+bool isKnownVersion(std::uint8_t v) {
+    switch (v) {
+    case 0x02: case 0x03: case 0x04: case 0x05: case 0x30: case 0x31: case 0x32:
+    case 0x43: case 0x63: case 0x83: case 0x8B: case 0x8E: case 0xCB: case 0xF5: case 0xFB:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isFoxVersion(std::uint8_t v) { return v == 0x30 || v == 0x31 || v == 0x32 || v == 0xF5 || v == 0xFB; }
+
+}  // namespace
+
+std::optional<std::string> findFileAnyCase(const std::string& path) {
+    if (access(path.c_str(), F_OK) == 0) return path;
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return std::nullopt;
+    std::vector<std::string> matches;
+    while (const dirent* e = readdir(dir))
+        if (strcasecmp(e->d_name, name.c_str()) == 0) matches.emplace_back(e->d_name);
+    closedir(dir);
+    if (matches.empty()) return std::nullopt;
+    std::sort(matches.begin(), matches.end());
+    return (slash == std::string::npos ? std::string() : folder) + matches.front();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Creating a table
+
+void DbfFile::create(const std::string& path, const std::vector<FieldSpec>& fields) {
+    const auto bad = [&](const std::string& what) {
+        throw RuntimeError(fromUtf8("Estructura de tabla no válida: ") + what, "createTable", fileArgument(path));
+    };
+    if (fields.empty() || fields.size() > 255) bad("número de campos");
+    int recordLength = 1;
+    std::vector<std::string> names;
+    for (const FieldSpec& f : fields) {
+        const std::string name = UPPER(f.name);
+        if (!validName(name)) bad("nombre de campo '" + f.name + "'");
+        if (std::find(names.begin(), names.end(), name) != names.end()) bad("campo repetido '" + f.name + "'");
+        names.push_back(name);
+        bool ok = false;
+        switch (f.type) {
+        case 'C': ok = f.length >= 1 && f.length <= 254 && f.decimals == 0; break;
+        case 'N': ok = f.length >= 1 && f.length <= 20 && f.decimals >= 0 && (f.decimals == 0 || f.decimals <= f.length - 2); break;
+        case 'D': ok = f.length == 8 && f.decimals == 0; break;
+        case 'L': ok = f.length == 1 && f.decimals == 0; break;
+        default: break;
+        }
+        if (!ok) bad("campo '" + f.name + "' de tipo " + std::string(1, f.type) + ", longitud " +
+                     std::to_string(f.length) + ", decimales " + std::to_string(f.decimals));
+        recordLength += f.length;
+    }
+    if (recordLength > kMaxRecordLength) bad("longitud de registro");
+
+    const int headerLength = kHeaderSize + kDescriptorSize * static_cast<int>(fields.size()) + 2;
+    std::string bytes(static_cast<std::size_t>(headerLength) + 1, '\0');
+    bytes[0] = 0x03;
+    putHeaderDate(&bytes[1], Date::today());
+    put16(&bytes[8], static_cast<unsigned>(headerLength));
+    put16(&bytes[10], static_cast<unsigned>(recordLength));
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        char* d = &bytes[kHeaderSize + kDescriptorSize * i];
+        std::memcpy(d, names[i].data(), names[i].size());
+        d[11] = fields[i].type;
+        d[16] = static_cast<char>(fields[i].length);
+        d[17] = static_cast<char>(fields[i].decimals);
+    }
+    bytes[static_cast<std::size_t>(headerLength) - 2] = kTerminator;
+    bytes[static_cast<std::size_t>(headerLength) - 1] = 0;
+    bytes[static_cast<std::size_t>(headerLength)] = kEndOfFile;
+
+    // Written beside the target and renamed over it, so that no reader ever meets half a header.
+    const std::string temp = path + ".tmp";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw RuntimeError(fromUtf8("No se puede crear el fichero"), "createTable", fileArgument(path));
+    const bool ok = writeAll(fd, bytes.data(), bytes.size(), 0) && fsync(fd) == 0;
+    ::close(fd);
+    if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
+        unlink(temp.c_str());
+        throw RuntimeError(fromUtf8("No se puede crear el fichero"), "createTable", fileArgument(path));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening
+
+DbfFile::~DbfFile() {
+    if (fd_ >= 0) {
+        if (durable_) fdatasync(fd_);
+        ::close(fd_);  // also releases the lock
+    }
+    if (memoFd_ >= 0) ::close(memoFd_);
+}
+
+void DbfFile::fail(const std::string& description) const {
+    throw RuntimeError(fromUtf8(description), {}, fileArgument(path_));
+}
+
+std::unique_ptr<DbfFile> DbfFile::open(const std::string& path, OpenMode mode) {
+    std::unique_ptr<DbfFile> t(new DbfFile);
+    t->path_ = path;
+    t->mode_ = mode;
+    t->fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (t->fd_ < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+        t->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        t->readOnly_ = true;
+    }
+    if (t->fd_ < 0) {
+        const char* why = errno == ENOENT ? "no existe" : errno == EACCES ? "permiso denegado" : "error del sistema";
+        throw RuntimeError(fromUtf8("No se puede abrir el fichero: ") + why, "useTable", fileArgument(path));
+    }
+    if (flock(t->fd_, (mode == OpenMode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+        throw RuntimeError(fromUtf8("El fichero está en uso por otro programa"), "useTable", fileArgument(path));
+    }
+    t->readStructure();
+    return t;
+}
+
+void DbfFile::readStructure() {
+    struct stat st {};
+    if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) fail("El fichero no es una tabla válida");
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    unsigned char h[kHeaderSize];
+    if (size < kHeaderSize + 1 || !readAll(fd_, h, sizeof h, 0)) fail("El fichero no es una tabla válida");
+    version_ = h[0];
+    headerLength_ = get16(h + 8);
+    recordLength_ = get16(h + 10);
+    tableFlags_ = h[28];
+    if (!isKnownVersion(version_) || headerLength_ < kHeaderSize + kDescriptorSize + 1 ||
+        static_cast<std::uint64_t>(headerLength_) > size || recordLength_ < 2)
+        fail("El fichero no es una tabla válida");
+    // Some writers store the year modulo 100; no table was written before 1980.
+    lastUpdate_ = Date::fromYmd(h[1] < 80 ? 2000 + h[1] : 1900 + h[1], h[2], h[3]);
+
+    std::string desc(static_cast<std::size_t>(headerLength_ - kHeaderSize), '\0');
+    if (!readAll(fd_, desc.data(), desc.size(), kHeaderSize)) fail("El fichero no es una tabla válida");
+    int offset = 1;
+    int nullBits = 0;
+    std::size_t pos = 0;
+    for (;; pos += kDescriptorSize) {
+        if (pos >= desc.size()) fail("El fichero no es una tabla válida");
+        if (desc[pos] == kTerminator) break;
+        if (pos + kDescriptorSize > desc.size()) fail("El fichero no es una tabla válida");
+        const auto* d = reinterpret_cast<const unsigned char*>(desc.data() + pos);
+        FieldInfo f;
+        f.name.assign(reinterpret_cast<const char*>(d), strnlen(reinterpret_cast<const char*>(d), 11));
+        f.type = static_cast<char>(std::toupper(d[11]));
+        f.length = d[16];
+        f.decimals = d[17];
+        f.flags = isFoxVersion(version_) ? d[18] : 0;
+        if (f.type == 'C' && !isFoxVersion(version_)) {
+            f.length += f.decimals * 256;  // the high byte of a long text field's length
+            f.decimals = 0;
+        }
+        f.offset = offset;
+        bool ok = !f.name.empty() && f.length > 0;
+        switch (f.type) {
+        case 'D': ok = ok && f.length == 8; break;
+        case 'L': ok = ok && f.length == 1; break;
+        case 'I': ok = ok && f.length == 4; break;
+        case 'Y': case 'B': case 'T': ok = ok && f.length == 8; break;
+        case 'N': case 'F': ok = ok && f.decimals < f.length; break;
+        default: break;
+        }
+        if (!ok) fail("El fichero no es una tabla válida");
+        if (f.flags & 0x02) f.nullBit = nullBits++;
+        if (f.type == '0' && UPPER(f.name) == "_NULLFLAGS") nullFlagsField_ = static_cast<int>(fields_.size());
+        offset += f.length;
+        fields_.push_back(std::move(f));
+    }
+    if (fields_.empty() || offset > recordLength_ ||
+        static_cast<std::uint64_t>(kHeaderSize + pos) >= static_cast<std::uint64_t>(headerLength_))
+        fail("El fichero no es una tabla válida");
+    if (nullFlagsField_ >= 0 && fields_[static_cast<std::size_t>(nullFlagsField_)].length * 8 < nullBits)
+        fail("El fichero no es una tabla válida");
+    if (nullFlagsField_ < 0)
+        for (FieldInfo& f : fields_) f.nullBit = -1;
+
+    // The header's count, as far as the file holds those records (a cut file shows what it has).
+    const std::uint64_t present = (size - static_cast<std::uint64_t>(headerLength_)) / static_cast<std::uint64_t>(recordLength_);
+    count_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(get32(h + 4), present));
+
+    if (std::any_of(fields_.begin(), fields_.end(), [](const FieldInfo& f) { return f.type == 'M' || f.type == 'G'; })) {
+        const std::size_t dot = path_.rfind('.');
+        const std::string base = dot == std::string::npos || path_.find('/', dot) != std::string::npos ? path_ : path_.substr(0, dot);
+        for (const char* ext : {".fpt", ".dbt"}) {
+            if (auto memo = findFileAnyCase(base + ext)) {
+                memoFd_ = ::open(memo->c_str(), O_RDONLY | O_CLOEXEC);
+                memoIsFpt_ = std::string(ext) == ".fpt";
+                break;
+            }
+        }
+        if (memoFd_ >= 0) {
+            unsigned char mh[32];
+            if (readAll(memoFd_, mh, sizeof mh, 0)) {
+                if (memoIsFpt_) memoBlockSize_ = static_cast<std::uint32_t>((mh[6] << 8) | mh[7]);
+                else if (version_ != 0x83 && get16(mh + 20) != 0) memoBlockSize_ = get16(mh + 20);
+            }
+            if (memoBlockSize_ == 0) memoBlockSize_ = 512;
+        }
+    }
+}
+
+int DbfFile::fieldIndex(std::string_view name) const {
+    const std::string wanted = UPPER(name);
+    for (std::size_t i = 0; i < fields_.size(); ++i)
+        if (UPPER(fields_[i].name) == wanted) return static_cast<int>(i);
+    if (wanted.size() > kMaxNameLength)
+        for (std::size_t i = 0; i < fields_.size(); ++i)
+            if (fields_[i].name.size() == kMaxNameLength && UPPER(fields_[i].name) == wanted.substr(0, kMaxNameLength))
+                return static_cast<int>(i);
+    return -1;
+}
+
+void DbfFile::refreshCount() {
+    unsigned char c[4];
+    struct stat st {};
+    if (!readAll(fd_, c, sizeof c, 4) || fstat(fd_, &st) != 0) return;
+    const std::uint64_t present =
+        (static_cast<std::uint64_t>(st.st_size) - static_cast<std::uint64_t>(headerLength_)) / static_cast<std::uint64_t>(recordLength_);
+    count_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(get32(c), present));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading records and fields
+
+bool DbfFile::readRecord(std::uint32_t recno, std::string& record) const {
+    if (recno < 1 || recno > count_) return false;
+    record.resize(static_cast<std::size_t>(recordLength_));
+    const off_t at = static_cast<off_t>(headerLength_) + static_cast<off_t>(recno - 1) * recordLength_;
+    return readAll(fd_, record.data(), record.size(), at);
+}
+
+std::string DbfFile::blankRecord() const {
+    std::string r(static_cast<std::size_t>(recordLength_), ' ');
+    for (const FieldInfo& f : fields_) {
+        const bool binary = f.type == 'I' || f.type == 'Y' || f.type == 'B' || f.type == 'T' || f.type == '0' ||
+                            ((f.type == 'M' || f.type == 'G') && f.length == 4);
+        if (binary) std::fill_n(r.begin() + f.offset, f.length, '\0');
+    }
+    return r;
+}
+
+std::string_view DbfFile::rawField(const std::string& record, int field) const {
+    const FieldInfo& f = fields_[static_cast<std::size_t>(field)];
+    if (record.size() < static_cast<std::size_t>(f.offset + f.length)) return {};
+    return std::string_view(record).substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.length));
+}
+
+bool DbfFile::isNull(const std::string& record, int field) const {
+    const FieldInfo& f = fields_[static_cast<std::size_t>(field)];
+    if (f.nullBit < 0 || nullFlagsField_ < 0) return false;
+    const std::string_view flags = rawField(record, nullFlagsField_);
+    const auto byte = static_cast<std::size_t>(f.nullBit / 8);
+    return byte < flags.size() && (static_cast<unsigned char>(flags[byte]) >> (f.nullBit % 8)) & 1;
+}
+
+int DbfFile::setNull(std::string& record, int field, bool null) const {
+    const FieldInfo& f = fields_[static_cast<std::size_t>(field)];
+    if (f.nullBit < 0 || nullFlagsField_ < 0) return -1;
+    const FieldInfo& flags = fields_[static_cast<std::size_t>(nullFlagsField_)];
+    auto& byte = record[static_cast<std::size_t>(flags.offset + f.nullBit / 8)];
+    const auto bit = static_cast<unsigned char>(1u << (f.nullBit % 8));
+    byte = static_cast<char>(null ? (static_cast<unsigned char>(byte) | bit) : (static_cast<unsigned char>(byte) & ~bit));
+    return nullFlagsField_;
+}
+
+Value DbfFile::fieldValue(const std::string& record, int field) const {
+    const FieldInfo& f = fields_[static_cast<std::size_t>(field)];
+    if (isNull(record, field)) return Value();
+    const std::string_view raw = rawField(record, field);
+    const auto* u = reinterpret_cast<const unsigned char*>(raw.data());
+    switch (f.type) {
+    case 'N':
+    case 'F': {
+        const double v = VAL(raw).value();
+        const bool whole = f.decimals == 0 && std::fabs(v) < 2147483648.0;
+        return Number::withAttributes(v, whole, f.decimals > 0 ? f.length - f.decimals - 1 : f.length, f.decimals);
+    }
+    case 'D': return STOD(raw);
+    case 'L': return raw == "T" || raw == "t" || raw == "Y" || raw == "y";
+    case 'I': return Number::whole(static_cast<std::int32_t>(get32(u)));
+    case 'Y': {
+        const std::uint64_t lo = get32(u), hi = get32(u + 4);
+        const auto cents = static_cast<std::int64_t>(lo | (hi << 32));
+        return Number::withAttributes(static_cast<double>(cents) / 10000.0, false, 15, 4);
+    }
+    case 'B': {
+        double d = 0;
+        std::memcpy(&d, u, 8);
+        return Number::withAttributes(d, false, 20, f.decimals);
+    }
+    case 'T': return Date::fromYmd(1, 1, 1).addDays(static_cast<long>(get32(u)) - 1721426L);
+    case 'M':
+    case 'G': return memoText(record, field);
+    default: return std::string(raw);
+    }
+}
+
+std::string DbfFile::memoText(const std::string& record, int field) const {
+    if (memoFd_ < 0) return {};
+    const FieldInfo& f = fields_[static_cast<std::size_t>(field)];
+    const std::string_view raw = rawField(record, field);
+    std::uint64_t block = 0;
+    if (f.length == 4) {
+        block = get32(reinterpret_cast<const unsigned char*>(raw.data()));
+    } else {
+        const std::string digits = ALLTRIM(raw);
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return {};
+        block = std::stoull(digits.substr(0, 18));
+    }
+    if (block == 0) return {};
+    struct stat st {};
+    if (fstat(memoFd_, &st) != 0) return {};
+    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+    const std::uint64_t at = block * memoBlockSize_;
+    if (at >= size) return {};
+    if (memoIsFpt_) {
+        unsigned char bh[8];
+        if (at + 8 > size || !readAll(memoFd_, bh, sizeof bh, static_cast<off_t>(at))) return {};
+        const std::uint64_t length = std::min<std::uint64_t>({get32be(bh + 4), size - at - 8, kMaxMemoBytes});
+        std::string text(static_cast<std::size_t>(length), '\0');
+        if (!readAll(memoFd_, text.data(), text.size(), static_cast<off_t>(at + 8))) return {};
+        return text;
+    }
+    // dBase III memo: the text runs to the first end-of-file mark.
+    const std::uint64_t length = std::min<std::uint64_t>(size - at, kMaxMemoBytes);
+    std::string text(static_cast<std::size_t>(length), '\0');
+    if (!readAll(memoFd_, text.data(), text.size(), static_cast<off_t>(at))) return {};
+    const std::size_t end = text.find(kEndOfFile);
+    if (end != std::string::npos) text.resize(end);
+    return text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+//
+// Field encodings:
+//   C  the text, left-aligned, padded with blanks, cut at the field's length
+//   N  decimal text with the field's decimals, rounded half away from zero, right-aligned; a
+//      number that does not fit is written with fewer decimals when that makes it fit
+//      (-121.314190 in N(10,6) is " -121.31419"), else the field is left blank
+//   D  YYYYMMDD, the empty date as eight blanks
+//   L  "T" or "F"; no value "?"
+//   I  32-bit signed, little-endian       Y  64-bit signed ten-thousandths, little-endian
+// No value (NIL) leaves any field blank.
+
+std::string DbfFile::encodeField(int field, const Value& value) const {
+    const FieldInfo& f = fields_[static_cast<std::size_t>(field)];
+    const auto len = static_cast<std::size_t>(f.length);
+    const auto typeError = [&]() {
+        throw RuntimeError(fromUtf8("Error de tipo de dato: el valor no corresponde al campo"), f.name,
+                           {ErrorArgument{value.type(), valueText(value)}});
+    };
+    if (value.isNil()) {
+        if (f.type == 'L') return "?";
+        return blankRecord().substr(static_cast<std::size_t>(f.offset), len);
+    }
+    switch (f.type) {
+    case 'C':
+        if (value.type() != 'C') typeError();
+        return padRight(value.text(), len);
+    case 'N':
+    case 'F': {
+        if (value.type() != 'N') typeError();
+        const double v = value.number().value();
+        if (std::isfinite(v))
+            for (int dec = f.decimals; dec >= 0; --dec) {
+                std::string text = decimalText(v, f.length, dec);
+                if (!text.empty()) return text;
+            }
+        return std::string(len, ' ');
+    }
+    case 'D':
+        if (value.type() != 'D') typeError();
+        return DTOS(value.date());
+    case 'L':
+        if (value.type() != 'L') typeError();
+        return value.logical() ? "T" : "F";
+    case 'I': {
+        if (value.type() != 'N') typeError();
+        const double v = std::round(value.number().value());
+        if (!(v >= -2147483648.0 && v <= 2147483647.0)) typeError();
+        std::string bytes(4, '\0');
+        put32(bytes.data(), static_cast<std::uint32_t>(static_cast<std::int32_t>(v)));
+        return bytes;
+    }
+    case 'Y': {
+        if (value.type() != 'N') typeError();
+        const double v = std::round(value.number().value() * 10000.0);
+        if (!(std::fabs(v) < 9.2e18)) typeError();
+        const auto u = static_cast<std::uint64_t>(static_cast<std::int64_t>(v));
+        std::string bytes(8, '\0');
+        put32(bytes.data(), static_cast<std::uint32_t>(u));
+        put32(bytes.data() + 4, static_cast<std::uint32_t>(u >> 32));
+        return bytes;
+    }
+    default:
+        throw RuntimeError(fromUtf8("Tipo de campo no admitido para escritura"), f.name,
+                           {ErrorArgument{'C', std::string(1, f.type)}});
+    }
+}
+
+void DbfFile::syncData() {
+    if (durable_ && fdatasync(fd_) != 0) fail("Error de escritura en la tabla");
+}
+
+void DbfFile::writeHeaderCountAndDate() {
+    char b[7];
+    lastUpdate_ = Date::today();
+    putHeaderDate(b, lastUpdate_);
+    put32(b + 3, count_);
+    if (!writeAll(fd_, b, sizeof b, 1)) fail("Error de escritura en la tabla");
+}
+
+std::uint32_t DbfFile::appendRecord(const std::string& record) { return appendRecords(record); }
+
+std::uint32_t DbfFile::appendRecords(const std::string& records) {
+    if (readOnly_) fail("La tabla es de solo lectura");
+    if (records.empty() || records.size() % static_cast<std::size_t>(recordLength_) != 0)
+        fail("Error interno: longitud de registro");
+    // Shared openers of the same file take turns at the end of the file.
+    struct flock headerLock {};
+    headerLock.l_type = F_WRLCK;
+    headerLock.l_whence = SEEK_SET;
+    headerLock.l_len = kHeaderSize;
+    if (mode_ == OpenMode::Shared) {
+        while (fcntl(fd_, F_OFD_SETLKW, &headerLock) != 0 && errno == EINTR) {
+        }
+        refreshCount();
+    }
+    std::string bytes = records;
+    bytes += kEndOfFile;
+    const off_t at = static_cast<off_t>(headerLength_) + static_cast<off_t>(count_) * recordLength_;
+    // First the record and the end-of-file mark, on the device; only then the count that shows
+    // them. A crash in between leaves the old count, which readers take as the whole table.
+    bool ok = writeAll(fd_, bytes.data(), bytes.size(), at);
+    if (ok) syncData();
+    if (ok) {
+        count_ += static_cast<std::uint32_t>(records.size() / static_cast<std::size_t>(recordLength_));
+        writeHeaderCountAndDate();
+        syncData();
+    }
+    if (mode_ == OpenMode::Shared) {
+        headerLock.l_type = F_UNLCK;
+        fcntl(fd_, F_OFD_SETLK, &headerLock);
+    }
+    if (!ok) fail("Error de escritura en la tabla");
+    return count_;
+}
+
+void DbfFile::writeRecord(std::uint32_t recno, const std::string& record) {
+    if (readOnly_) fail("La tabla es de solo lectura");
+    if (recno < 1 || recno > count_ || record.size() != static_cast<std::size_t>(recordLength_))
+        fail("Error interno: registro fuera de la tabla");
+    const off_t at = static_cast<off_t>(headerLength_) + static_cast<off_t>(recno - 1) * recordLength_;
+    if (!writeAll(fd_, record.data(), record.size(), at)) fail("Error de escritura en la tabla");
+    if (!(lastUpdate_ == Date::today())) writeHeaderCountAndDate();
+}
+
+void DbfFile::writeField(std::uint32_t recno, int field, const std::string& bytes) {
+    if (readOnly_) fail("La tabla es de solo lectura");
+    const FieldInfo& f = fields_[static_cast<std::size_t>(field)];
+    if (recno < 1 || recno > count_ || bytes.size() != static_cast<std::size_t>(f.length))
+        fail("Error interno: campo fuera de la tabla");
+    const off_t at = static_cast<off_t>(headerLength_) + static_cast<off_t>(recno - 1) * recordLength_ + f.offset;
+    if (!writeAll(fd_, bytes.data(), bytes.size(), at)) fail("Error de escritura en la tabla");
+    if (!(lastUpdate_ == Date::today())) writeHeaderCountAndDate();
+}
+
+void DbfFile::zap() {
+    if (readOnly_) fail("La tabla es de solo lectura");
+    if (mode_ != OpenMode::Exclusive) fail("Se necesita uso exclusivo de la tabla");
+    const char eof = kEndOfFile;
+    count_ = 0;
+    writeHeaderCountAndDate();
+    if (!writeAll(fd_, &eof, 1, headerLength_) || ftruncate(fd_, headerLength_ + 1) != 0)
+        fail("Error de escritura en la tabla");
+    syncData();
+}
+
+void DbfFile::setIndexFlag(bool on) {
+    if (readOnly_) return;
+    const std::uint8_t flags = on ? (tableFlags_ | 0x01) : (tableFlags_ & ~0x01);
+    if (flags == tableFlags_) return;
+    tableFlags_ = flags;
+    const char b = static_cast<char>(flags);
+    if (!writeAll(fd_, &b, 1, 28)) fail("Error de escritura en la tabla");
+}
+
+}  // namespace zentrav

@@ -1,0 +1,7 @@
+target_sources(zentrav_core PRIVATE
+  table/dbf.cpp
+  table/expr.cpp
+  table/cdx.cpp
+  table/table.cpp
+  table/workarea.cpp
+  table/scope.cpp)

@@ -1,0 +1,415 @@
+// The table file layer and the log operations on it: the byte layout of created tables, the field
+// encodings, appends that survive a crash, the errors that end the program, and an independent
+// reader (python3-dbfread) opening what we write.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <random>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/error.h"
+#include "core/text.h"
+#include "platform/folder.h"
+#include "support/process.h"
+#include "support/tempdir.h"
+#include "table/dbf.h"
+#include "table/workarea.h"
+
+namespace zentrav {
+namespace {
+
+const std::vector<FieldSpec> kGpsFields = {
+    {"FECHA", 'D', 8, 0}, {"HORA", 'C', 8, 0}, {"LAT", 'N', 10, 6}, {"LON", 'N', 10, 6},
+    {"SAT", 'N', 1, 0},   {"ALT", 'N', 5, 0},  {"VEL", 'N', 6, 2},
+};
+
+std::uint32_t le32(const std::string& b, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[at + static_cast<std::size_t>(i)]);
+    return v;
+}
+
+// Closes every table when a test ends, also when it fails halfway.
+struct Areas : ::testing::Test {
+    void TearDown() override { closeAllTables(); }
+    test::TempDir dir;
+};
+
+using Dbf = Areas;
+
+TEST_F(Dbf, CreatedTableHasTheLayoutByteForByte) {
+    const std::string path = dir.file("gps.dbf");
+    createTable(path, kGpsFields);
+    const std::string b = test::readFile(path);
+    ASSERT_EQ(b.size(), 259u);  // 258-byte header, no record, the end-of-file mark
+    const Date today = Date::today();
+    EXPECT_EQ(b[0], 0x03);
+    EXPECT_EQ(static_cast<unsigned char>(b[1]), today.year() - 1900);
+    EXPECT_EQ(b[2], today.month());
+    EXPECT_EQ(b[3], today.day());
+    EXPECT_EQ(le32(b, 4), 0u);
+    EXPECT_EQ(static_cast<unsigned char>(b[8]) | (static_cast<unsigned char>(b[9]) << 8), 258);
+    EXPECT_EQ(static_cast<unsigned char>(b[10]) | (static_cast<unsigned char>(b[11]) << 8), 49);
+    EXPECT_EQ(b.substr(12, 20), std::string(20, '\0'));
+    const struct {
+        const char* name;
+        char type;
+        int length, decimals;
+    } expected[] = {{"FECHA", 'D', 8, 0}, {"HORA", 'C', 8, 0}, {"LAT", 'N', 10, 6}, {"LON", 'N', 10, 6},
+                    {"SAT", 'N', 1, 0},   {"ALT", 'N', 5, 0},  {"VEL", 'N', 6, 2}};
+    for (std::size_t i = 0; i < 7; ++i) {
+        const std::string d = b.substr(32 + 32 * i, 32);
+        std::string name(expected[i].name);
+        name.resize(11, '\0');
+        EXPECT_EQ(d.substr(0, 11), name) << expected[i].name;
+        EXPECT_EQ(d[11], expected[i].type) << expected[i].name;
+        EXPECT_EQ(d.substr(12, 4), std::string(4, '\0')) << expected[i].name;
+        EXPECT_EQ(d[16], expected[i].length) << expected[i].name;
+        EXPECT_EQ(d[17], expected[i].decimals) << expected[i].name;
+        EXPECT_EQ(d.substr(18), std::string(14, '\0')) << expected[i].name;
+    }
+    EXPECT_EQ(b.substr(256, 3), std::string("\x0D\x00\x1A", 3));
+}
+
+TEST_F(Dbf, AppendedRecordIsOnDiskWithCountAndEndMark) {
+    const std::string path = dir.file("gps.dbf");
+    createTable(path, kGpsFields);
+    useTable(path, "GPS");
+    appendBlank("gps");
+    std::string b = test::readFile(path);
+    ASSERT_EQ(b.size(), 258u + 49u + 1u);
+    EXPECT_EQ(le32(b, 4), 1u);
+    EXPECT_EQ(b.substr(258, 49), std::string(49, ' '));
+    EXPECT_EQ(b.back(), 0x1A);
+
+    // The field order of the log: FECHA, HORA, LON, LAT, SAT, ALT, VEL.
+    replaceField("GPS", "FECHA", Date::fromYmd(1994, 3, 23));
+    replaceField("GPS", "HORA", "12:35:19");
+    replaceField("GPS", "LON", Number::computed(11.516667));
+    replaceField("GPS", "LAT", Number::computed(48.1173));
+    replaceField("GPS", "SAT", VAL("08"));
+    replaceField("GPS", "ALT", VAL("545.4"));
+    replaceField("GPS", "VEL", Number::computed(22.4 * 1.85));
+    b = test::readFile(path);  // each assignment is written at once
+    EXPECT_EQ(b.substr(258, 49), " 1994032312:35:19 48.117300 11.516667" "8" "  545" " 41.44");
+
+    appendBlank("GPS");
+    replaceField("GPS", "LAT", Number::computed(-48.1173));
+    b = test::readFile(path);
+    ASSERT_EQ(b.size(), 258u + 2 * 49u + 1u);
+    EXPECT_EQ(le32(b, 4), 2u);
+    EXPECT_EQ(b.substr(258 + 49 + 17, 10), "-48.117300");
+    EXPECT_EQ(b.back(), 0x1A);
+}
+
+TEST_F(Dbf, FieldEncodings) {
+    const std::string path = dir.file("enc.dbf");
+    createTable(path, {{"N10_6", 'N', 10, 6}, {"N1", 'N', 1, 0}, {"N5", 'N', 5, 0}, {"N6_2", 'N', 6, 2},
+                       {"T5", 'C', 5, 0}, {"D", 'D', 8, 0}, {"L", 'L', 1, 0}});
+    useTable(path, "ENC");
+    appendBlank("ENC");
+    const struct {
+        const char* field;
+        Value value;
+        const char* stored;
+    } cases[] = {
+        {"N10_6", 48.1173, " 48.117300"},
+        {"N10_6", -48.1173, "-48.117300"},
+        {"N10_6", -121.31419, "-121.31419"},   // one decimal fewer makes it fit
+        {"N10_6", -179.9999996, "-180.00000"}, // rounded at the decimals that fit
+        {"N10_6", 123456789.5, " 123456790"},  // no decimal fits: the whole part alone
+        {"N10_6", 12345678901.0, "          "},  // not even the whole part: blank
+        {"N10_6", -0.0000001, "  0.000000"},   // a negative value that rounds to zero has no sign
+        {"N1", 8, "8"},
+        {"N1", 12, " "},                       // twelve satellites in a field of width 1
+        {"N1", 2.5, "3"},                      // half away from zero
+        {"N5", 545.5, "  546"},
+        {"N5", -9999.4, "-9999"},
+        {"N5", 100000, "     "},
+        {"N6_2", 41.435, " 41.44"},
+        {"N6_2", 999.994, "999.99"},
+        {"N6_2", 999.995, "1000.0"},
+        {"N6_2", Value(), "      "},
+        {"T5", "abc", "abc  "},
+        {"T5", "abcdefgh", "abcde"},
+        {"T5", std::string("\xE1\xF1", 2), "\xE1\xF1   "},
+        {"D", Date::fromYmd(2008, 12, 31), "20081231"},
+        {"D", Date(), "        "},
+        {"L", true, "T"},
+        {"L", false, "F"},
+        {"L", Value(), "?"},
+    };
+    Table& t = table("ENC");
+    for (const auto& c : cases) {
+        replaceField("ENC", c.field, c.value);
+        const int i = t.fieldIndex(c.field);
+        EXPECT_EQ(std::string(t.file().rawField(t.record(), i)), c.stored) << c.field << " <- " << valueText(c.value);
+        std::string onDisk;
+        ASSERT_TRUE(t.file().readRecord(1, onDisk));
+        EXPECT_EQ(onDisk, t.record()) << c.field << " <- " << valueText(c.value);
+    }
+    // Read back through the field values.
+    replaceField("ENC", "N10_6", -121.31419);
+    replaceField("ENC", "D", Date::fromYmd(2008, 12, 31));
+    replaceField("ENC", "T5", "ab");
+    EXPECT_DOUBLE_EQ(fieldGet("ENC", "n10_6").number().value(), -121.31419);
+    EXPECT_EQ(fieldGet("ENC", "D").date(), Date::fromYmd(2008, 12, 31));
+    EXPECT_EQ(fieldGet("ENC", "T5").text(), "ab   ");
+    EXPECT_EQ(fieldGet("ENC", "L").type(), 'L');
+}
+
+TEST_F(Dbf, WrongFieldOrValueTypeIsARuntimeError) {
+    const std::string path = dir.file("t.dbf");
+    createTable(path, {{"NAME", 'C', 5, 0}, {"N", 'N', 3, 0}, {"D", 'D', 8, 0}, {"L", 'L', 1, 0}});
+    useTable(path, "T");
+    appendBlank("T");
+    const struct {
+        const char* field;
+        Value value;
+    } cases[] = {{"NAME", 5}, {"N", "5"}, {"D", "20080101"}, {"L", 1}, {"MISSING", "x"}};
+    for (const auto& c : cases) {
+        EXPECT_THROW(replaceField("T", c.field, c.value), RuntimeError) << c.field << " <- " << valueText(c.value);
+    }
+    EXPECT_THROW(appendBlank("NOPE"), RuntimeError);
+    std::string r;
+    ASSERT_TRUE(table("T").file().readRecord(1, r));
+    EXPECT_EQ(r, std::string(18, ' '));  // nothing written by the refused assignments
+}
+
+TEST_F(Dbf, InvalidStructuresAreRefused) {
+    const struct {
+        const char* what;
+        std::vector<FieldSpec> fields;
+    } cases[] = {
+        {"no field", {}},
+        {"long name", {{"ABCDEFGHIJK", 'C', 1, 0}}},
+        {"bad name", {{"1A", 'C', 1, 0}}},
+        {"repeated", {{"A", 'C', 1, 0}, {"a", 'N', 2, 0}}},
+        {"date length", {{"D", 'D', 6, 0}}},
+        {"decimals", {{"N", 'N', 3, 2}}},
+        {"type", {{"M", 'M', 10, 0}}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_THROW(createTable(dir.file("bad.dbf"), c.fields), RuntimeError) << c.what;
+        EXPECT_FALSE(fileExists(dir.file("bad.dbf"))) << c.what;
+    }
+}
+
+// Failures that end the program leave the file as it was.
+TEST_F(Dbf, OpenErrorsLeaveTheFileUntouched) {
+    createTable(dir.file("ok.dbf"), kGpsFields);
+    const std::string good = test::readFile(dir.file("ok.dbf"));
+    std::string badVersion = good;
+    badVersion[0] = 0x7F;
+    std::string noTerminator = good;
+    noTerminator[256] = ' ';
+    std::string shortRecord = good;
+    shortRecord[10] = 10;  // record length shorter than its fields
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"text file", "Hola, esto no es una tabla\r\n"},
+        {"cut header", good.substr(0, 40)},
+        {"unknown version", badVersion},
+        {"no terminator", noTerminator},
+        {"record too short", shortRecord},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.file("bad.dbf");
+        test::writeFile(path, c.bytes);
+        try {
+            useTable(path, "BAD");
+            ADD_FAILURE() << c.what << ": opened";
+        } catch (const RuntimeError& e) {
+            EXPECT_NE(e.description().find(fromUtf8("no es una tabla válida")), std::string::npos) << c.what;
+            ASSERT_EQ(e.arguments().size(), 1u) << c.what;
+            EXPECT_EQ(e.arguments()[0].value, path) << c.what;
+        }
+        EXPECT_EQ(test::readFile(path), c.bytes) << c.what;
+        EXPECT_FALSE(isAliasOpen("BAD")) << c.what;
+    }
+    EXPECT_THROW(useTable(dir.file("missing.dbf"), "M"), RuntimeError);
+}
+
+TEST_F(Dbf, ExclusiveOpenKeepsOtherProcessesOut) {
+    const std::string path = dir.file("gps.dbf");
+    createTable(path, kGpsFields);
+    {
+        // Another process holds the table: the open fails and names the file.
+        test::Process holder("/usr/bin/flock", {"-o", "-x", path, "sleep", "30"});
+        for (int i = 0; i < 200 && test::run("/usr/bin/flock", {"-n", "-x", path, "true"}).status == 0; ++i) usleep(10000);
+        try {
+            useTable(path, "GPS");
+            ADD_FAILURE() << "opened a table that another process holds";
+        } catch (const RuntimeError& e) {
+            EXPECT_NE(e.description().find(fromUtf8("en uso")), std::string::npos) << e.description();
+            EXPECT_EQ(e.arguments().at(0).value, path);
+        }
+        holder.kill(SIGKILL);
+    }
+    useTable(path, "GPS");
+    EXPECT_EQ(test::run("/usr/bin/flock", {"-n", "-s", path, "true"}).status, 1) << "a shared lock got in";
+    EXPECT_THROW(useTable(path, "OTRA"), RuntimeError) << "a second open of the same file";
+    closeArea("GPS");
+    EXPECT_EQ(test::run("/usr/bin/flock", {"-n", "-x", path, "true"}).status, 0) << "closing released the lock";
+}
+
+TEST_F(Dbf, AliasesAndWorkAreas) {
+    createTable(dir.file("gps.dbf"), kGpsFields);
+    createTable(dir.file("Marker.DBF"), {{"TXT1", 'C', 25, 0}});
+    EXPECT_FALSE(isAliasOpen("GPS"));
+    EXPECT_EQ(useTable(dir.file("GPS"), "GPS"), 1);  // ".dbf" implied, the case of the name found
+    EXPECT_EQ(useTable(dir.file("marker"), "marker"), 2);
+    for (const char* alias : {"GPS", "gps", "Gps", "MARKER", "Marker"}) EXPECT_TRUE(isAliasOpen(alias)) << alias;
+    EXPECT_EQ(selectedArea(), 2);
+    EXPECT_EQ(aliasOf(1), "GPS");
+    EXPECT_THROW(useTable(dir.file("gps.dbf"), "Marker"), RuntimeError) << "alias in use";
+    EXPECT_EQ(selectArea("gps"), 2);
+    EXPECT_EQ(selectedArea(), 1);
+    EXPECT_THROW(selectArea("NADA"), RuntimeError);
+    closeArea("GPS");
+    EXPECT_FALSE(isAliasOpen("GPS"));
+    EXPECT_TRUE(isAliasOpen("MARKER"));
+    EXPECT_EQ(useTable(dir.file("gps.dbf"), "GPS"), 1) << "the lowest free area again";
+    closeAllTables();
+    EXPECT_FALSE(isAliasOpen("GPS"));
+    EXPECT_FALSE(isAliasOpen("MARKER"));
+}
+
+// Until the index layer keeps it up to date, a table whose compound index file exists is not
+// appended to.
+TEST_F(Dbf, TableWithACompoundIndexIsNotAppendedTo) {
+    createTable(dir.file("gps.dbf"), kGpsFields);
+    test::writeFile(dir.file("gps.CDX"), std::string(1024, '\0'));
+    useTable(dir.file("gps.dbf"), "GPS");
+    EXPECT_THROW(appendBlank("GPS"), RuntimeError);
+    EXPECT_EQ(table("GPS").recordCount(), 0u);
+    EXPECT_EQ(test::readFile(dir.file("gps.dbf")).size(), 259u);
+}
+
+// Prints, for every record that python3-dbfread reads, one line of its values as JSON.
+std::string readWithDbfread(const std::string& path) {
+    const char* script =
+        "import sys, json, dbfread\n"
+        "t = dbfread.DBF(sys.argv[1], encoding='cp1252', char_decode_errors='strict')\n"
+        "print(json.dumps([[f.name, f.type, f.length, f.decimal_count] for f in t.fields]))\n"
+        "for r in t:\n"
+        "    print(json.dumps([v.isoformat() if hasattr(v, 'isoformat') else v for v in r.values()],"
+        " ensure_ascii=False))\n";
+    const test::ProcessResult r = test::run("/usr/bin/python3", {"-c", script, path});
+    EXPECT_TRUE(r.exited && r.status == 0) << r.err;
+    return r.out;
+}
+
+bool haveDbfread() { return test::run("/usr/bin/python3", {"-c", "import dbfread"}).status == 0; }
+
+TEST_F(Dbf, IndependentReaderOpensEveryRecordAndValue) {
+    if (!haveDbfread()) GTEST_SKIP() << "python3-dbfread is not installed (tools/install-deps installs it)";
+    const std::string path = dir.file("gps.dbf");
+    createTable(path, kGpsFields);
+    useTable(path, "GPS");
+    const struct {
+        Date date;
+        const char* hora;
+        double lat, lon;
+        int sat, alt;
+        double vel;
+    } rows[] = {{Date::fromYmd(1994, 3, 23), "12:35:19", 48.1173, 11.516667, 8, 545, 41.44},
+                {Date::fromYmd(2008, 12, 31), "23:59:59", -33.8688, -121.31419, 12, -10000, 999.995},
+                {Date(), "", 0, 0, 0, 0, 0}};
+    for (const auto& row : rows) {
+        appendBlank("GPS");
+        replaceField("GPS", "FECHA", row.date);
+        replaceField("GPS", "HORA", row.hora);
+        replaceField("GPS", "LON", row.lon);
+        replaceField("GPS", "LAT", row.lat);
+        replaceField("GPS", "SAT", row.sat);
+        replaceField("GPS", "ALT", row.alt);
+        replaceField("GPS", "VEL", row.vel);
+    }
+    createTable(dir.file("marker.dbf"), {{"TXT1", 'C', 25, 0}, {"OK", 'L', 1, 0}});
+    useTable(dir.file("marker.dbf"), "MARKER");
+    appendBlank("MARKER");
+    replaceField("MARKER", "TXT1", fromUtf8("Cañada \"alta\" \\ 45º"));
+    replaceField("MARKER", "OK", true);
+    appendBlank("MARKER");
+    // Checked while the tables are still open: every append is on disk already.
+    EXPECT_EQ(readWithDbfread(path),
+              "[[\"FECHA\", \"D\", 8, 0], [\"HORA\", \"C\", 8, 0], [\"LAT\", \"N\", 10, 6], [\"LON\", \"N\", 10, 6], "
+              "[\"SAT\", \"N\", 1, 0], [\"ALT\", \"N\", 5, 0], [\"VEL\", \"N\", 6, 2]]\n"
+              "[\"1994-03-23\", \"12:35:19\", 48.1173, 11.516667, 8, 545, 41.44]\n"
+              "[\"2008-12-31\", \"23:59:59\", -33.8688, -121.31419, null, null, 1000.0]\n"
+              "[null, \"\", 0.0, 0.0, 0, 0, 0.0]\n");
+    EXPECT_EQ(readWithDbfread(dir.file("marker.dbf")),
+              "[[\"TXT1\", \"C\", 25, 0], [\"OK\", \"L\", 1, 0]]\n"
+              "[\"Cañada \\\"alta\\\" \\\\ 45º\", true]\n"
+              "[\"\", null]\n");
+}
+
+// A child appends in a loop and reports each append that returned; it is killed at a random
+// moment. Every record it reported must be there, with its value, for the independent reader.
+TEST_F(Dbf, KilledWriterLosesNoAppendedRecord) {
+    if (!haveDbfread()) GTEST_SKIP() << "python3-dbfread is not installed (tools/install-deps installs it)";
+    std::mt19937 random(20081231);
+    for (int round = 0; round < 6; ++round) {
+        const std::string path = dir.file("crash" + std::to_string(round) + ".dbf");
+        createTable(path, {{"N", 'N', 7, 0}, {"TXT", 'C', 30, 0}});
+        int pipeFds[2];
+        ASSERT_EQ(pipe(pipeFds), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(pipeFds[0]);
+            useTable(path, "LOG");
+            for (int n = 1;; ++n) {
+                appendBlank("LOG");
+                replaceField("LOG", "N", n);
+                replaceField("LOG", "TXT", "registro " + std::to_string(n));
+                const std::string line = std::to_string(n) + "\n";
+                if (write(pipeFds[1], line.data(), line.size()) < 0) _exit(1);
+            }
+        }
+        close(pipeFds[1]);
+        usleep(std::uniform_int_distribution<useconds_t>(20000, 150000)(random));
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        std::string reported;
+        char buf[4096];
+        for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;) reported.append(buf, static_cast<std::size_t>(n));
+        close(pipeFds[0]);
+        // Each report is one write of a few bytes to a pipe: whole lines, one per append.
+        const int last = static_cast<int>(std::count(reported.begin(), reported.end(), '\n'));
+        const std::string out = readWithDbfread(path);
+        int lines = 0;
+        for (std::size_t p = out.find('\n'); p != std::string::npos; p = out.find('\n', p + 1)) {
+            const std::size_t start = p + 1;
+            if (start >= out.size()) break;
+            ++lines;
+            if (lines <= last) {
+                EXPECT_EQ(out.substr(start, out.find('\n', start) - start),
+                          "[" + std::to_string(lines) + ", \"registro " + std::to_string(lines) + "\"]")
+                    << "round " << round;
+            }
+        }
+        EXPECT_GE(lines, last) << "round " << round << ": records reported " << last;
+        EXPECT_LE(lines, last + 1) << "round " << round;
+        // The table opens again after the crash; the next append follows the counted records
+        // (a record written but not yet counted is written over), and no reader sees a ghost.
+        useTable(path, "LOG");
+        appendBlank("LOG");
+        const std::uint32_t recno = table("LOG").recno();
+        EXPECT_TRUE(recno == static_cast<std::uint32_t>(last) + 1 || recno == static_cast<std::uint32_t>(last) + 2)
+            << "round " << round << ": " << recno;
+        closeArea("LOG");
+        const std::string again = readWithDbfread(path);
+        EXPECT_EQ(std::count(again.begin(), again.end(), '\n'), static_cast<long>(recno) + 1) << "round " << round;
+    }
+}
+
+}  // namespace
+}  // namespace zentrav
