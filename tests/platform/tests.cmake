@@ -1,0 +1,1 @@
+zentrav_test(printer_test SOURCES platform/printer_test.cpp)
