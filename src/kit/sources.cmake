@@ -8,6 +8,11 @@ target_sources(zentrav_ui PRIVATE
   kit/messagebox.cpp
   kit/probe.cpp
   kit/settings.cpp)
+# Ready-made boxes, the month calendar, the browse control.
+target_sources(zentrav_ui PRIVATE
+  kit/boxes.cpp
+  kit/calendar.cpp
+  kit/flatbutton.cpp)
 
 # Dialog templates and bitmaps, compiled into the program (":/dialogs/NAME.json",
 # ":/bitmaps/NAME.png").
