@@ -5,4 +5,5 @@ if(ZENTRAV_GUI)
   qt_add_resources(dialog_test dialog_test_templates PREFIX "/" BASE ${CMAKE_CURRENT_SOURCE_DIR}/kit
     FILES kit/dialogs/KITTEST.json)
   zentrav_test(boxes_test QT SOURCES kit/boxes_test.cpp)
+  zentrav_test(calendar_test QT SOURCES kit/calendar_test.cpp)
 endif()
