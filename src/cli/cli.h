@@ -34,6 +34,7 @@ struct Command {
 void addAngleCommands(std::vector<Command>& table);
 void addGeoCommands(std::vector<Command>& table);
 void addTableCommands(std::vector<Command>& table);
+void addGpsCommands(std::vector<Command>& table);
 
 // Argument helpers, each throwing UsageError that quotes the token.
 void expectArgs(const std::vector<std::string>& args, std::size_t count, const std::string& command);

@@ -24,6 +24,7 @@ std::vector<Command> commandTable() {
     addAngleCommands(table);
     addGeoCommands(table);
     addTableCommands(table);
+    addGpsCommands(table);
     return table;
 }
 

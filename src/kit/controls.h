@@ -54,12 +54,16 @@ private:
     QPixmap pixmap_;
 };
 
-// A frame around a block of controls, with or without a title. It lies behind the controls it
-// frames and never takes a tap.
+// A frame around a block of controls, with or without a title. Its line runs half a text line
+// below the top of the control, through the title, so that two frames whose controls touch share
+// an edge. It lies behind the controls it frames and never takes a tap.
 class GroupFrame : public QGroupBox {
     Q_OBJECT
 public:
     explicit GroupFrame(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 }  // namespace zentrav

@@ -7,6 +7,7 @@ target_sources(zentrav_ui PRIVATE
   kit/maskededit.cpp
   kit/messagebox.cpp
   kit/probe.cpp
+  kit/qtplatform.cpp
   kit/settings.cpp)
 # Ready-made boxes, the month calendar, the browse control.
 target_sources(zentrav_ui PRIVATE

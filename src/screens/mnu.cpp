@@ -27,13 +27,12 @@ void MNU() {
     MenuDialog dialog(OWND);
     dialog.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     auto* layout = new QVBoxLayout(&dialog);
-    auto* exit = new QPushButton(QStringLiteral("SALIR"), &dialog);
     auto* convert = new QPushButton(QStringLiteral("Lat,Lon"), &dialog);
     auto* bearing = new QPushButton(QStringLiteral("Rumbo"), &dialog);
-    // "SALIR" first: the focus starts on it, as the whole-program tests expect of this menu.
-    layout->addWidget(exit);
+    auto* exit = new QPushButton(QStringLiteral("SALIR"), &dialog);
     layout->addWidget(convert);
     layout->addWidget(bearing);
+    layout->addWidget(exit);
     QObject::connect(convert, &QPushButton::clicked, [] { CONVLATLON(); });
     QObject::connect(bearing, &QPushButton::clicked, [] { CALDISRUM(); });
     QObject::connect(exit, &QPushButton::clicked, [] { OAPPL->END(); });

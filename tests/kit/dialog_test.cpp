@@ -23,25 +23,7 @@
 namespace zentrav {
 namespace {
 
-// Sends keys to whatever has the focus, one at a time, letting the event loop run in between as
-// it does between a user's keystrokes. "\t" is Tab, "\b" Shift+Tab, "\n" Enter, "\x1b" Escape,
-// "\x05" End, "\x7f" Backspace.
-void keys(const QString& text) {
-    for (const QChar ch : text) {
-        QWidget* focus = QApplication::focusWidget();
-        ASSERT_NE(focus, nullptr) << "no control has the focus before \"" << text.toStdString() << "\"";
-        switch (ch.unicode()) {
-        case '\t': QTest::keyClick(focus, Qt::Key_Tab); break;
-        case '\b': QTest::keyClick(focus, Qt::Key_Backtab, Qt::ShiftModifier); break;
-        case '\n': QTest::keyClick(focus, Qt::Key_Return); break;
-        case 0x1b: QTest::keyClick(focus, Qt::Key_Escape); break;
-        case 0x05: QTest::keyClick(focus, Qt::Key_End); break;
-        case 0x7f: QTest::keyClick(focus, Qt::Key_Backspace); break;
-        default: QTest::keyClicks(focus, QString(ch)); break;
-        }
-        QApplication::processEvents();
-    }
-}
+void keys(const QString& text) { ASSERT_TRUE(test::typeKeys(text)) << "no control has the focus for \"" << text.toStdString() << "\""; }
 
 class KitDialog : public testing::Test {
 protected:

@@ -45,6 +45,24 @@ void BoxAnswerer::poll() {
     QTest::keyClick(modal, Qt::Key_Escape);
 }
 
+bool typeKeys(const QString& keys) {
+    for (const QChar ch : keys) {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus) return false;
+        switch (ch.unicode()) {
+        case '\t': QTest::keyClick(focus, Qt::Key_Tab); break;
+        case '\b': QTest::keyClick(focus, Qt::Key_Backtab, Qt::ShiftModifier); break;
+        case '\n': QTest::keyClick(focus, Qt::Key_Return); break;
+        case 0x1b: QTest::keyClick(focus, Qt::Key_Escape); break;
+        case 0x05: QTest::keyClick(focus, Qt::Key_End); break;
+        case 0x7f: QTest::keyClick(focus, Qt::Key_Backspace); break;
+        default: QTest::keyClicks(focus, QString(ch)); break;
+        }
+        QApplication::processEvents();
+    }
+    return true;
+}
+
 bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
     QElapsedTimer clock;
     clock.start();

@@ -46,6 +46,12 @@ private:
     bool echo_ = false;
 };
 
+// Sends keys to whatever has the focus, one at a time, letting the event loop run in between as it
+// does between a user's keystrokes. "\t" is Tab, "\b" Shift+Tab, "\n" Enter, "\x1b" Escape,
+// "\x05" End, "\x7f" Backspace; every other character is typed. False when no control had the
+// focus for a key.
+bool typeKeys(const QString& keys);
+
 // Processes events until the condition holds or the time is up; returns the condition.
 bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
 

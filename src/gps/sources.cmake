@@ -1,0 +1,3 @@
+target_sources(zentrav_core PRIVATE
+  gps/nmea.cpp
+  gps/tgps.cpp)

@@ -1,0 +1,258 @@
+#include "serial/comport.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+
+#include "core/number.h"
+#include "core/text.h"
+
+namespace zentrav {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Descriptors 0 to 2 belong to the standard streams; a port handle must also be greater than 0,
+// since the receiver takes a handle of 0 or less for "no port".
+constexpr int kLowestHandle = 3;
+
+speed_t speedOf(int baud) {
+    switch (baud) {
+    case 50: return B50;
+    case 75: return B75;
+    case 110: return B110;
+    case 134: return B134;
+    case 150: return B150;
+    case 200: return B200;
+    case 300: return B300;
+    case 600: return B600;
+    case 1200: return B1200;
+    case 1800: return B1800;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    case 230400: return B230400;
+    case 460800: return B460800;
+    case 921600: return B921600;
+    default: return B0;
+    }
+}
+
+// Open an existing device for reading and writing, not shared: an exclusive lock that every
+// other open through this layer respects, and the terminal's own exclusive mode for programs
+// that do not lock.
+int openDevice(const std::string& path) {
+    if (path.empty()) return -1;
+    int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (fd < kLowestHandle) {
+        const int moved = fcntl(fd, F_DUPFD_CLOEXEC, kLowestHandle);
+        close(fd);
+        if (moved < 0) return -1;
+        fd = moved;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return -1;
+    }
+    ioctl(fd, TIOCEXCL);
+    return fd;
+}
+
+int remainingMs(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left <= 0 ? 0 : static_cast<int>(left);
+}
+
+}  // namespace
+
+std::string comPortName(int port) {
+    return "Com" + ALLTRIM(STR(Number::withAttributes(port, true, 2, 0))) + ":";
+}
+
+std::string comDevicePath(const std::string& portName) {
+    if (portName.size() < 5 || portName.compare(0, 3, "Com") != 0 || portName.back() != ':') return {};
+    const std::string digits = portName.substr(3, portName.size() - 4);
+    if (digits.size() > 2 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return {};
+    const int number = std::stoi(digits);
+    if (number < 1) return {};
+    const std::string variable = "ZENTRAV_COM" + std::to_string(number);
+    if (const char* device = std::getenv(variable.c_str()); device && *device) return device;
+    return "/dev/ttyS" + std::to_string(number - 1);
+}
+
+int OPENCOM(Messages& messages, int port, int baud, int parity, int dataBits, int stopBits, bool rawInfrared) {
+    const std::string name = comPortName(port);
+    const int handle = openDevice(comDevicePath(name));
+    if (handle == -1) {
+        messages.info("Fallo al abrir " + name);
+        return -1;
+    }
+    if (rawInfrared && !RAWIRON(handle)) {
+        messages.info("Fallo al iniciar RAWIR");
+        COMCLOSE(handle);
+        return -1;
+    }
+    if (!SETCOMM(handle, baud, parity, dataBits, stopBits)) {
+        messages.info("Fallo al configurar " + name);
+        COMCLOSE(handle);
+        return -1;
+    }
+    return handle;
+}
+
+bool applyLineSettings(termios& t, int baud, int parity, int dataBits, int stopBits) {
+    const speed_t speed = speedOf(baud);
+    const int size = dataBits & 0xFF;
+    const int par = parity & 0xFF;
+    const int stop = stopBits & 0xFF;
+    tcflag_t sizeFlag = 0;
+    switch (size) {
+    case 5: sizeFlag = CS5; break;
+    case 6: sizeFlag = CS6; break;
+    case 7: sizeFlag = CS7; break;
+    case 8: sizeFlag = CS8; break;
+    default: return false;
+    }
+    // One and a half stop bits exist only with 5 data bits (a UART then takes CSTOPB as 1.5).
+    if (speed == B0 || par > 4 || stop > 2 || (stop == 1 && size != 5)) return false;
+
+    cfmakeraw(&t);  // every byte as received, NUL included; no echo, no line editing, no output mapping
+    t.c_iflag &= ~(IXON | IXOFF | IXANY | IGNPAR | PARMRK);
+    t.c_iflag |= INPCK;  // parity checking on, also when no parity is sent
+    t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+    t.c_cflag |= CLOCAL | CREAD | sizeFlag;
+    switch (par) {
+    case 1: t.c_cflag |= PARENB | PARODD; break;
+    case 2: t.c_cflag |= PARENB; break;
+    case 3: t.c_cflag |= PARENB | PARODD | CMSPAR; break;
+    case 4: t.c_cflag |= PARENB | CMSPAR; break;
+    default: break;
+    }
+    if (stop != 0) t.c_cflag |= CSTOPB;
+    // Reads never wait in the driver (the descriptor is non-blocking): the layer waits with poll()
+    // for its own total time-out. With VMIN 1 a read of an empty line reports "nothing yet"
+    // (EAGAIN) and a read of 0 bytes means that the line has hung up.
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    cfsetispeed(&t, speed);
+    cfsetospeed(&t, speed);
+    return true;
+}
+
+bool SETCOMM(int handle, int baud, int parity, int dataBits, int stopBits) {
+    // The driver's queues are its own here: there is nothing to request.
+    termios t{};
+    tcgetattr(handle, &t);
+    if (!applyLineSettings(t, baud, parity, dataBits, stopBits)) return false;
+    if (tcsetattr(handle, TCSANOW, &t) != 0) return false;
+
+    // DTR and RTS held off; a line without modem control (a pseudo-terminal) refuses: ignored.
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    ioctl(handle, TIOCMBIC, &lines);
+
+    // The driver reports success when it took any part of the settings, and a line may not have
+    // every setting (a pseudo-terminal has neither parity nor other sizes than 8 bits): check that
+    // the line holds what was asked.
+    termios now{};
+    if (tcgetattr(handle, &now) != 0) return false;
+    const tcflag_t line = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB;
+    return (now.c_cflag & line) == (t.c_cflag & line) && cfgetospeed(&now) == cfgetospeed(&t);
+}
+
+int readAvailable(int handle, std::string& into, int count) {
+    if (count <= 0) return 0;
+    char buf[kComBufferBytes];
+    const ssize_t n = read(handle, buf, std::min<std::size_t>(static_cast<std::size_t>(count), sizeof buf));
+    if (n > 0) {
+        into.append(buf, static_cast<std::size_t>(n));
+        return static_cast<int>(n);
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
+    return -1;  // end of the line (hung up) or a failed read
+}
+
+int READCOMM(int handle, std::string& buffer, int count) {
+    count = std::min(count, kComBufferBytes);
+    if (count <= 0) return -1;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kComReadTimeoutMs);
+    std::string got;
+    got.reserve(static_cast<std::size_t>(count));
+    while (static_cast<int>(got.size()) < count) {
+        if (readAvailable(handle, got, count - static_cast<int>(got.size())) < 0) break;
+        if (static_cast<int>(got.size()) >= count) break;
+        const int left = remainingMs(deadline);
+        if (left == 0) break;
+        pollfd p{handle, POLLIN, 0};
+        const int r = poll(&p, 1, left);
+        if (r < 0 && errno != EINTR) break;
+        if (r > 0 && (p.revents & POLLNVAL)) break;
+    }
+    if (got.empty()) return -1;
+    if (buffer.size() < got.size()) buffer.resize(got.size(), ' ');
+    std::copy(got.begin(), got.end(), buffer.begin());
+    return static_cast<int>(got.size());
+}
+
+int WRITECOMM(int handle, std::string_view text, int count) {
+    std::size_t left = static_cast<std::size_t>(std::clamp(count, 0, static_cast<int>(text.size())));
+    const char* p = text.data();
+    std::size_t written = 0;
+    while (left > 0) {
+        const ssize_t n = write(handle, p + written, left);
+        if (n > 0) {
+            written += static_cast<std::size_t>(n);
+            left -= static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) {
+            pollfd pw{handle, POLLOUT, 0};
+            if (poll(&pw, 1, -1) < 0 && errno != EINTR) break;
+            if (pw.revents & (POLLERR | POLLHUP | POLLNVAL)) break;
+            continue;
+        }
+        break;
+    }
+    return written == 0 ? -1 : static_cast<int>(written);
+}
+
+std::string COMREAD(int handle, int count) {
+    std::string buffer(kComBufferBytes, ' ');
+    const int n = READCOMM(handle, buffer, count);
+    return n > 0 ? buffer.substr(0, static_cast<std::size_t>(n)) : std::string();
+}
+
+bool COMSEND(int handle, std::string_view text) {
+    const int n = static_cast<int>(text.size());
+    return WRITECOMM(handle, text, n) == n;
+}
+
+bool COMCLOSE(int handle) {
+    RAWIROFF(handle);
+    if (handle >= 0) {
+        ioctl(handle, TIOCNXCL);
+        close(handle);
+    }
+    return true;
+}
+
+bool RAWIRON(int) { return false; }
+
+bool RAWIROFF(int) { return true; }
+
+}  // namespace zentrav

@@ -1,0 +1,3 @@
+target_sources(zentrav_core PRIVATE
+  serial/comport.cpp
+  serial/portwait.cpp)

@@ -1,0 +1,219 @@
+// zentrav-cli nmea and gps-sim from outside: what a receiver fed from a file prints, usage errors,
+// and the simulator's line read through the serial layer.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+#include "gps/tgps.h"
+#include "serial/comport.h"
+#include "support/process.h"
+#include "support/pty.h"
+#include "support/tempdir.h"
+
+namespace zentrav {
+namespace {
+
+const std::string kGga = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
+const std::string kRmc = "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n";
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t nl = text.find('\n', at);
+        out.push_back(text.substr(at, nl - at));
+        at = nl == std::string::npos ? text.size() : nl + 1;
+    }
+    return out;
+}
+
+test::ProcessResult cli(const std::vector<std::string>& args, const std::optional<std::string>& input = {}) {
+    return test::run(test::builtProgram("zentrav-cli"), args, {}, input);
+}
+
+TEST(NmeaCommand, OneJsonObjectPerTick) {
+    test::TempDir dir;
+    test::writeFile(dir.file("fix.nmea"), kGga + kRmc);
+    const test::ProcessResult r = cli({"nmea", "--lines", dir.file("fix.nmea")});
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> out = lines(r.out);
+    ASSERT_EQ(out.size(), 2u) << r.out;
+    EXPECT_EQ(out[0],
+              R"({"aNMEA":["GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n","",""],)"
+              R"("cNMEA":"GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n","cTime":"12:35:19",)"
+              R"("cDate":null,"cLat":"4807.038","cNS":"N","cLong":"01131.000","cEW":"E","nLat":48.1173,)"
+              R"("nLong":11.516666666666667,"cLoc":"JN58SC","cFix":"1","cSats":"08","cAlt":"545.4","cSpeed":null,)"
+              R"("CMsgErr":"OK","nRetry":0,"lGps":true,"lLog":false})");
+    EXPECT_NE(out[1].find(R"("cDate":"23/03/94")"), std::string::npos) << out[1];
+    EXPECT_NE(out[1].find(R"("cSpeed":"41.440")"), std::string::npos) << out[1];
+    EXPECT_NE(out[1].find(R"("cTime":"12:35:19")"), std::string::npos) << "GGA members kept: " << out[1];
+}
+
+TEST(NmeaCommand, ReadsOfAGivenSize) {
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::size_t ticks;
+        const char* part;  // in the last line
+    } cases[] = {
+        {"one read of up to 1024 bytes: RMC is the newest", {"nmea"}, 1, R"("cTime":null,"cDate":"23/03/94")"},
+        {"reads of 100 bytes cut both sentences", {"nmea", "--read-size", "100"}, 2, R"("cNMEA":null)"},
+        {"reads of 1 byte", {"nmea", "--read-size", "1"}, kGga.size() + kRmc.size(), R"("aNMEA":["\n","",""])"},
+        {"standard input by name", {"nmea", "-"}, 1, R"("cSpeed":"41.440")"},
+    };
+    for (const auto& c : cases) {
+        const test::ProcessResult r = cli(c.args, kGga + kRmc);
+        EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
+        const std::vector<std::string> out = lines(r.out);
+        ASSERT_EQ(out.size(), c.ticks) << c.what;
+        EXPECT_NE(out.back().find(c.part), std::string::npos) << c.what << ": " << out.back();
+    }
+    // A line longer than a read takes several ticks.
+    const std::string longLine = std::string(1500, 'x') + "\n" + kGga;
+    const test::ProcessResult r = cli({"nmea", "--lines"}, longLine);
+    EXPECT_EQ(lines(r.out).size(), 3u) << r.err;
+    EXPECT_NE(r.out.find(R"("cTime":"12:35:19")"), std::string::npos);
+}
+
+TEST(NmeaCommand, TextsAreUtf8AndEscaped) {
+    const std::string line = std::string("$GPTXT,\"quoted\"\\back\ttab\x01\xba") + "\r\n";
+    const test::ProcessResult r = cli({"nmea", "--lines"}, line);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find(R"("aNMEA":["GPTXT,\"quoted\"\\back\ttab\u0001º\r\n","",""])"), std::string::npos) << r.out;
+}
+
+TEST(NmeaCommand, UsageErrorsQuoteTheBadToken) {
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* err;
+    } cases[] = {
+        {{"nmea", "--read-size", "0"}, 2, "'0'"},
+        {{"nmea", "--read-size", "1025"}, 2, "'1025'"},
+        {{"nmea", "--read-size", "ten"}, 2, "'ten'"},
+        {{"nmea", "--read-size"}, 2, "'--read-size' needs a value"},
+        {{"nmea", "--lines", "--read-size", "5"}, 2, "exclude each other"},
+        {{"nmea", "--frob"}, 2, "'--frob'"},
+        {{"nmea", "a.nmea", "b.nmea"}, 2, "'b.nmea'"},
+        {{"nmea", "/nonexistent/x.nmea"}, 1, "'/nonexistent/x.nmea'"},
+        {{"gps-sim", "--baud", "fast"}, 2, "'fast'"},
+        {{"gps-sim", "--link"}, 2, "'--link' needs a value"},
+        {{"gps-sim", "--wait"}, 2, "'--wait'"},
+        {{"gps-sim", "/nonexistent/x.nmea"}, 1, "'/nonexistent/x.nmea'"},
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        for (const std::string& a : c.args) line += a + " ";
+        const test::ProcessResult r = cli(c.args, std::string());
+        ASSERT_TRUE(r.exited) << line;
+        EXPECT_EQ(r.status, c.status) << line;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << line << "\n" << r.err;
+        EXPECT_EQ(r.out, "") << line;
+    }
+}
+
+bool waitForPath(const std::string& path) {
+    for (int i = 0; i < 500; ++i) {
+        struct stat st {};
+        if (lstat(path.c_str(), &st) == 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// Reads the line through the serial layer for about `ms`.
+std::string listen(int handle, int ms) {
+    std::string got;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) got += COMREAD(handle, 1024);
+    return got;
+}
+
+TEST(GpsSimCommand, SendsTheFilesLinesOnItsLine) {
+    test::TempDir dir;
+    test::writeFile(dir.file("fix.nmea"), kGga + kRmc);
+    const std::string link = dir.file("gps");
+    test::Process sim(test::builtProgram("zentrav-cli"), {"gps-sim", "--baud", "9600", "--link", link, dir.file("fix.nmea")});
+    ASSERT_TRUE(waitForPath(link));
+    test::ScopedEnv device("ZENTRAV_COM4", link);
+    RecordingMessages messages;
+    const int handle = OPENCOM(messages, 4, 4800);
+    ASSERT_GT(handle, 0) << (messages.boxes.empty() ? "" : messages.boxes[0].text);
+    // The lines may have gone out before the port was opened: they wait in the line.
+    EXPECT_EQ(listen(handle, 1500), kGga + kRmc);
+    COMCLOSE(handle);
+    sim.kill(SIGINT);
+    const test::ProcessResult r = sim.wait(5000);
+    ASSERT_TRUE(r.exited) << "ends cleanly on Ctrl-C";
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, 9), "/dev/pts/") << r.out;
+    struct stat st {};
+    EXPECT_NE(lstat(link.c_str(), &st), 0) << "the link is removed";
+}
+
+TEST(GpsSimCommand, WithoutAFileAMovingFixEverySecond) {
+    test::TempDir dir;
+    const std::string link = dir.file("gps");
+    test::Process sim(test::builtProgram("zentrav-cli"), {"gps-sim", "--link", link});
+    ASSERT_TRUE(waitForPath(link));
+    test::ScopedEnv device("ZENTRAV_COM4", link);
+    RecordingMessages messages;
+    const int handle = OPENCOM(messages, 4, 4800);
+    ASSERT_GT(handle, 0);
+    std::time_t started = std::time(nullptr);
+    const std::string heard = listen(handle, 3500);
+    COMCLOSE(handle);
+
+    // Each sentence heard, given to a receiver on its own.
+    ManualTimers timers;
+    FeedPortWaiter feed;
+    NoCursors cursors;
+    TGps gps(GpsPlatform{timers, feed, messages, cursors});
+    std::vector<double> latitudes;
+    int rmc = 0;
+    for (const std::string& line : lines(heard)) {
+        feed.push(line + "\n");
+        gps.LeeNMEA();
+        if (gps.aNMEA[0] != gps.cNMEA) continue;  // did not pass (the last, cut short)
+        if (line.rfind("$GPGGA", 0) == 0) latitudes.push_back(gps.nLat);
+        if (line.rfind("$GPRMC", 0) == 0) ++rmc;
+    }
+    EXPECT_GE(rmc, 2) << heard;
+    ASSERT_GE(latitudes.size(), 2u) << "GGA sentences with correct checksums, one a second";
+    EXPECT_LT(latitudes[0], latitudes[1]) << "moving north";
+    EXPECT_NEAR(gps.nLat, 40.42, 0.05);
+    EXPECT_NEAR(gps.nLong, -3.70, 0.05);
+    EXPECT_EQ(gps.cFix, "1");
+    EXPECT_EQ(gps.cLoc, "IN80DK");
+    ASSERT_TRUE(gps.cDate);
+    char today[16], yesterday[16];
+    std::tm utc{};
+    gmtime_r(&started, &utc);
+    std::strftime(today, sizeof today, "%d/%m/%y", &utc);
+    started -= 86400;
+    gmtime_r(&started, &utc);
+    std::strftime(yesterday, sizeof yesterday, "%d/%m/%y", &utc);
+    EXPECT_TRUE(*gps.cDate == today || *gps.cDate == yesterday) << *gps.cDate;
+    EXPECT_EQ(gps.cSpeed, "22.200");
+    sim.kill(SIGTERM);
+    const test::ProcessResult r = sim.wait(5000);
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(GpsSimCommand, NeverReplacesAFileWithItsLink) {
+    test::TempDir dir;
+    test::writeFile(dir.file("notes.txt"), "keep me");
+    const test::ProcessResult r = cli({"gps-sim", "--link", dir.file("notes.txt")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("exists and is not a symbolic link"), std::string::npos) << r.err;
+    EXPECT_EQ(test::readFile(dir.file("notes.txt")), "keep me");
+}
+
+}  // namespace
+}  // namespace zentrav

@@ -1,0 +1,140 @@
+// The coordinate conversion screen driven by real keystrokes and taps on the offscreen platform:
+// what its nine fields show after each kind of entry.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+
+#include <vector>
+
+#include "kit/dialog.h"
+#include "kit/maskededit.h"
+#include "kit/messagebox.h"
+#include "kit/settings.h"
+#include "screens/convlatlon.h"
+#include "support/boxes.h"
+
+namespace zentrav {
+namespace {
+
+constexpr int kFields[] = {ConvLatLon::kLatGra, ConvLatLon::kLatMin, ConvLatLon::kLatSeg,
+                           ConvLatLon::kLonGra, ConvLatLon::kLonMin, ConvLatLon::kLonSeg,
+                           ConvLatLon::kLat,    ConvLatLon::kLon,    ConvLatLon::kLoc};
+
+// What the fields show, in the order latitude d m s, longitude d m s, decimal lat, lon, locator.
+QStringList shown(ConvLatLon& screen) {
+    QStringList texts;
+    for (int id : kFields) texts << screen.dialog().edit(id)->text();
+    return texts;
+}
+
+const QStringList kOpening = {" 39", " 26", "15.00", "  2", " 47", "30.00", " 39.437500", "   2.791667", "      "};
+
+// A tap at the left end of a field, then keys. The tap leaves the field that had the focus (the
+// latitude degrees at opening), whose action computes the locator.
+struct Step {
+    int field;
+    QString keys;
+};
+
+class ConvLatLonScreen : public testing::Test {
+protected:
+    void SetUp() override { kitSettings().confirmMode = false; }
+    void open(ConvLatLon& screen) {
+        screen.dialog().open();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&screen.dialog()));
+    }
+    void run(ConvLatLon& screen, const std::vector<Step>& steps) {
+        for (const Step& s : steps) {
+            MaskedEdit* field = screen.dialog().edit(s.field);
+            QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(3, field->height() / 2));
+            QApplication::processEvents();
+            ASSERT_TRUE(test::typeKeys(s.keys)) << s.keys.toStdString();
+        }
+        QApplication::processEvents();
+    }
+};
+
+TEST_F(ConvLatLonScreen, EachEntryKeepsTheThreeFormsInStep) {
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        QStringList fields;
+    } cases[] = {
+        {"opening values", {}, kOpening},
+        {"leaving the seconds unchanged computes the locator", {{4003, "\t"}},
+         {" 39", " 26", "15.00", "  2", " 47", "30.00", " 39.437500", "   2.791667", "JM19JK"}},
+        {"locator typed", {{4011, "IN80\t"}, {4011, "JM19JK"}},
+         {" 39", " 26", "15.00", "  2", " 47", "30.00", " 39.437500", "   2.791667", "JM19JK"}},
+        {"locator typed in lower case", {{4011, "IN80\t"}, {4011, "jm19jk"}},
+         {" 39", " 26", "15.00", "  2", " 47", "30.00", " 39.437500", "   2.791667", "JM19JK"}},
+        {"square completed, kept as typed", {{4011, "JM19  "}},
+         {" 39", " 28", "45.00", "  2", " 57", "30.00", " 39.479167", "   2.958333", "JM19  "}},
+        {"field completed, kept as typed", {{4011, "jm\x05\x7f\x7f\x7f\x7f\t"}},
+         {" 35", " 28", "45.00", " 10", " 57", "30.00", " 35.479167", "  10.958333", "JM    "}},
+        {"blank locator changes nothing", {{4001, "45\t"}, {4011, "\x05\x7f\x7f\x7f\x7f\x7f\x7f\t"}},
+         {" 45", " 26", "15.00", "  2", " 47", "30.00", " 45.437500", "   2.791667", "      "}},
+        {"south latitude", {{4001, "-3\t30\t0\t"}},
+         {" -3", " 30", " 0.00", "  2", " 47", "30.00", " -3.500000", "   2.791667", "JI16JM"}},
+        {"zero degrees is north", {{4001, "0\t30\t0\t"}},
+         {"  0", " 30", " 0.00", "  2", " 47", "30.00", "  0.500000", "   2.791667", "JJ10JM"}},
+        {"minus zero degrees is south", {{4001, "-0\t30\t0\t"}},
+         {" -0", " 30", " 0.00", "  2", " 47", "30.00", " -0.500000", "   2.791667", "JI19JM"}},
+        {"decimal fraction of a degree south", {{4007, "-0.5\t"}},
+         {" -0", " 30", " 0.00", "  2", " 47", "30.00", " -0.500000", "   2.791667", "JI19JM"}},
+        {"decimal with true minutes and seconds", {{4007, "39.01\t"}},
+         {" 39", "  0", "36.00", "  2", " 47", "30.00", " 39.010000", "   2.791667", "JM19JA"}},
+        {"latitude of 90", {{4007, "90\t"}},
+         {" 90", "  0", " 0.00", "  2", " 47", "30.00", " 90.000000", "   2.791667", "JS10JA"}},
+        {"longitude of 180", {{4008, "180\t"}},
+         {" 39", " 26", "15.00", "180", "  0", " 0.00", " 39.437500", " 180.000000", "SM09AK"}},
+    };
+    for (const auto& c : cases) {
+        ConvLatLon screen(programMessages());
+        open(screen);
+        run(screen, c.steps);
+        EXPECT_EQ(shown(screen), c.fields) << c.name;
+    }
+}
+
+TEST_F(ConvLatLonScreen, WrongLocatorIsRefusedAndKeepsTheFocus) {
+    ConvLatLon screen(programMessages());
+    open(screen);
+    test::BoxAnswerer boxes;
+    boxes.ignore(&screen.dialog());
+    run(screen, {{4011, "SJ19\t"}});
+    ASSERT_TRUE(test::waitFor([&] { return !boxes.seen().empty(); }));
+    EXPECT_TRUE(test::waitFor([&] { return QApplication::focusWidget() == screen.dialog().edit(4011); }));
+    QTest::qWait(50);
+    ASSERT_EQ(boxes.seen().size(), 1u);
+    EXPECT_EQ(boxes.seen()[0].text, "Locator erroneo");
+    EXPECT_EQ(boxes.seen()[0].title, "Stop");
+    QStringList expected = kOpening;
+    expected.last() = "SJ19JK";  // typed over the locator that leaving the degrees computed
+    EXPECT_EQ(shown(screen), expected) << "no position comes from a wrong locator";
+}
+
+TEST_F(ConvLatLonScreen, ButtonsAndEscape) {
+    {
+        // "C&alcular" only takes the focus, which makes the field being edited do its work.
+        ConvLatLon screen(programMessages());
+        open(screen);
+        run(screen, {{4007, "-0.5"}});
+        QTest::mouseClick(screen.dialog().button(1), Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(shown(screen)[0], " -0");
+        EXPECT_TRUE(screen.dialog().isVisible());
+        QTest::mouseClick(screen.dialog().button(2), Qt::LeftButton);
+        EXPECT_FALSE(screen.dialog().isVisible()) << "\"&Cancelar\" closes";
+    }
+    {
+        ConvLatLon screen(programMessages());
+        open(screen);
+        ASSERT_TRUE(test::typeKeys("\x1b"));
+        EXPECT_FALSE(screen.dialog().isVisible()) << "Escape closes";
+    }
+}
+
+}  // namespace
+}  // namespace zentrav

@@ -1,0 +1,1 @@
+zentrav_test(comport_test SOURCES serial/comport_test.cpp)
