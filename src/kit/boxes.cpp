@@ -93,8 +93,8 @@ bool AJUSTA(MaskedEdit& field, const Value& fill, const Value& side) {
 // ---------------------------------------------------------------------------------------------
 // Progress boxes
 
-ProgressBox::ProgressBox(const std::string& title, std::function<void(ProgressBox&)> work, QWidget* owner)
-    : QDialog(owner ? owner : activeOwner(), boxFlags()), work_(std::move(work)) {
+ProgressBox::ProgressBox(const std::string& title, QWidget* owner)
+    : QDialog(owner ? owner : activeOwner(), boxFlags()) {
     setModal(true);
     setFont(kitFont());
     setWindowTitle(qs(title));
@@ -120,17 +120,16 @@ void ProgressBox::paintEvent(QPaintEvent* event) {
 }
 
 void ProgressBox::runWork() {
-    running_ = true;
+    if (!work_) return;
     QApplication::processEvents();
-    if (work_) work_(*this);
-    running_ = false;
+    work_(*this);
     done_ = true;
     if (isVisible()) accept();
 }
 
 void ProgressBox::keyPressEvent(QKeyEvent* event) {
     // Escape does not cut the work short: the box goes when the work is done.
-    if (event->key() == Qt::Key_Escape && !done_) {
+    if (event->key() == Qt::Key_Escape && busy()) {
         event->accept();
         return;
     }
@@ -139,42 +138,46 @@ void ProgressBox::keyPressEvent(QKeyEvent* event) {
 
 void ProgressBox::closeEvent(QCloseEvent* event) {
     // The title-bar close waits for the work too; the work itself may close the box.
-    if (event->spontaneous() && !done_) {
+    if (event->spontaneous() && busy()) {
         event->ignore();
         return;
     }
     QDialog::closeEvent(event);
 }
 
-void MSGMETER(const MeterAction& action, const std::optional<std::string>& text, const std::optional<std::string>& title) {
-    QProgressBar* meter = nullptr;
-    Label* label = nullptr;
-    ProgressBox box(title.value_or(kWaitTitle), [&](ProgressBox& self) {
-        bool flag = false;
-        if (action) action(*meter, *label, self, flag);
-    });
-    label = boxText(&box, text.value_or("Procesando..."), boxUnitsToPixels(12, 2, 80, 10));
-    meter = new QProgressBar(&box);
-    meter->setRange(0, 10);
-    meter->setValue(0);
-    meter->setTextVisible(false);
-    meter->setGeometry(boxUnitsToPixels(3, 15, 90, 10));
-    meter->setAccessibleName(QStringLiteral("Progreso"));
-    box.exec();
+MeterBox::MeterBox(const std::string& text, const std::string& title, QWidget* owner) : ProgressBox(title, owner) {
+    text_ = boxText(this, text, boxUnitsToPixels(12, 2, 80, 10));
+    meter_ = new QProgressBar(this);
+    meter_->setRange(0, 10);
+    meter_->setValue(0);
+    meter_->setTextVisible(false);
+    meter_->setGeometry(boxUnitsToPixels(3, 15, 90, 10));
+    meter_->setAccessibleName(QStringLiteral("Progreso"));
+}
 
+EvoBox::EvoBox(const std::string& first, const std::string& second, const std::string& title, QWidget* owner)
+    : ProgressBox(title, owner) {
+    first_ = boxText(this, first, boxUnitsToPixels(12, 2, 80, 10));
+    second_ = boxText(this, second, boxUnitsToPixels(12, 11, 100, 10));
+}
+
+void MSGMETER(const MeterAction& action, const std::optional<std::string>& text, const std::optional<std::string>& title) {
+    MeterBox box(text.value_or("Procesando..."), title.value_or(kWaitTitle));
+    box.setWork([&](ProgressBox& self) {
+        bool flag = false;
+        if (action) action(*box.meter(), *box.text(), self, flag);
+    });
+    box.exec();
     const std::string concluded = OAPPL ? OAPPL->cName + " " + OAPPL->cVer : std::string();
     showMessageBox(BoxKind::Information, "Proceso concluido", concluded);
 }
 
 void MSGEVO(const EvoAction& action, const std::string& first, const std::string& second,
             const std::optional<std::string>& title) {
-    Label* line1 = nullptr;
-    Label* line2 = nullptr;
-    ProgressBox box(title.value_or(kWaitTitle), [&](ProgressBox& self) {
-        if (action) action(*line1, *line2, self);
+    EvoBox box(first, second, title.value_or(kWaitTitle));
+    box.setWork([&](ProgressBox& self) {
+        if (action) action(*box.first(), *box.second(), self);
     });
-    line1 = boxText(&box, first, boxUnitsToPixels(12, 2, 80, 10));
-    line2 = boxText(&box, second, boxUnitsToPixels(12, 11, 100, 10));
     box.exec();
 }
 

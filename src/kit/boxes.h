@@ -40,15 +40,16 @@ QWidget* activeOwner();
 // answers true, so that it serves as the field's leaving action.
 bool AJUSTA(MaskedEdit& field, const Value& fill = {}, const Value& side = {});
 
-// The progress box of MSGMETER and MSGEVO (190 x 60 pixels, centred). Its work runs once, right
-// after the box is first drawn (pending events are processed once before, so that the box is
-// complete on screen); when the work returns the box closes. The user cannot close it meanwhile:
-// the work may close it itself.
+// The progress box of MSGMETER and MSGEVO (190 x 60 pixels, centred). Its work, when it has one,
+// runs once, right after the box is first drawn (pending events are processed once before, so that
+// the box is complete on screen), and the box closes when the work returns. The user cannot close
+// it meanwhile; the work may close it itself. A box without work stays until it is closed.
 class ProgressBox : public QDialog {
     Q_OBJECT
 public:
-    ProgressBox(const std::string& title, std::function<void(ProgressBox&)> work, QWidget* owner = nullptr);
+    explicit ProgressBox(const std::string& title, QWidget* owner = nullptr);
 
+    void setWork(std::function<void(ProgressBox&)> work) { work_ = std::move(work); }
     bool workDone() const { return done_; }
 
 protected:
@@ -59,11 +60,37 @@ protected:
 
 private:
     void runWork();
+    bool busy() const { return work_ && !done_; }
 
     std::function<void(ProgressBox&)> work_;
     bool scheduled_ = false;
-    bool running_ = false;
     bool done_ = false;
+};
+
+// The box of MSGMETER: a text, black on white, over a meter of range 0 to 10 at position 0.
+class MeterBox : public ProgressBox {
+    Q_OBJECT
+public:
+    MeterBox(const std::string& text, const std::string& title, QWidget* owner = nullptr);
+    QProgressBar* meter() const { return meter_; }
+    Label* text() const { return text_; }
+
+private:
+    QProgressBar* meter_ = nullptr;
+    Label* text_ = nullptr;
+};
+
+// The box of MSGEVO: two lines of text, black on white.
+class EvoBox : public ProgressBox {
+    Q_OBJECT
+public:
+    EvoBox(const std::string& first, const std::string& second, const std::string& title, QWidget* owner = nullptr);
+    Label* first() const { return first_; }
+    Label* second() const { return second_; }
+
+private:
+    Label* first_ = nullptr;
+    Label* second_ = nullptr;
 };
 
 // MSGMETER: a text (default "Procesando...") over a meter (range 0 to 10, position 0), titled

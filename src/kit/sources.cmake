@@ -12,6 +12,7 @@ target_sources(zentrav_ui PRIVATE
 # Ready-made boxes, the month calendar, the browse control.
 target_sources(zentrav_ui PRIVATE
   kit/boxes.cpp
+  kit/browse.cpp
   kit/calendar.cpp
   kit/flatbutton.cpp)
 
