@@ -3,6 +3,9 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 
+#include <algorithm>
+#include <limits>
+
 #include "kit/qtext.h"
 #include "table/table.h"
 
@@ -12,17 +15,20 @@ namespace {
 constexpr int kCellPaddingPx = 4;
 }
 
-BrowseModel::BrowseModel(const Table& table, std::vector<BrowseColumn> columns, QObject* parent)
-    : QAbstractTableModel(parent), file_(table.file()), columns_(std::move(columns)) {
+BrowseModel::BrowseModel(const Table& table, std::vector<BrowseColumn> columns, BrowseRows rows, QObject* parent)
+    : QAbstractTableModel(parent), file_(table.file()), columns_(std::move(columns)), all_(rows == BrowseRows::All) {
     const std::uint32_t count = file_.recordCount();
-    rows_.reserve(count);
+    // A list holds at most as many rows as an int counts.
+    count_ = std::min<std::uint32_t>(count, static_cast<std::uint32_t>(std::numeric_limits<int>::max()));
+    if (all_) return;
     std::string record;
-    for (std::uint32_t recno = 1; recno <= count; ++recno)
+    for (std::uint32_t recno = 1; recno <= count_; ++recno)
         if (file_.readRecord(recno, record) && (record.empty() || record[0] != '*')) rows_.push_back(recno);
 }
 
 int BrowseModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    if (parent.isValid()) return 0;
+    return static_cast<int>(all_ ? count_ : rows_.size());
 }
 
 int BrowseModel::columnCount(const QModelIndex& parent) const {
@@ -47,9 +53,10 @@ QVariant BrowseModel::data(const QModelIndex& index, int role) const {
     return qs(text(index.row(), index.column()));
 }
 
-Browse::Browse(const Table& table, std::vector<BrowseColumn> columns, const QFont& font, QWidget* parent)
+Browse::Browse(const Table& table, std::vector<BrowseColumn> columns, const QFont& font, BrowseRows rows,
+               QWidget* parent)
     : QTableView(parent) {
-    model_ = new BrowseModel(table, std::move(columns), this);
+    model_ = new BrowseModel(table, std::move(columns), rows, this);
     setFont(font);
     setModel(model_);
     horizontalHeader()->hide();

@@ -25,17 +25,25 @@ struct BrowseColumn {
     int characters = 10;  // the column's width in characters of the list's font
 };
 
+// Which records make the rows: the visible ones (a scan of the table leaves the deleted ones
+// out), or every record, for a table that holds no deleted record (one just filled after a zap),
+// which needs no scan.
+enum class BrowseRows { Visible, All };
+
 class BrowseModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    BrowseModel(const Table& table, std::vector<BrowseColumn> columns, QObject* parent = nullptr);
+    BrowseModel(const Table& table, std::vector<BrowseColumn> columns, BrowseRows rows = BrowseRows::Visible,
+                QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
     // The record number shown in a row, and a column's text in the program's character set.
-    std::uint32_t recnoOf(int row) const { return rows_.at(static_cast<std::size_t>(row)); }
+    std::uint32_t recnoOf(int row) const {
+        return all_ ? static_cast<std::uint32_t>(row) + 1 : rows_.at(static_cast<std::size_t>(row));
+    }
     std::string text(int row, int column) const;
     const BrowseColumn& column(int column) const { return columns_.at(static_cast<std::size_t>(column)); }
 
@@ -44,7 +52,9 @@ private:
 
     const DbfFile& file_;
     std::vector<BrowseColumn> columns_;
-    std::vector<std::uint32_t> rows_;
+    bool all_ = false;
+    std::uint32_t count_ = 0;
+    std::vector<std::uint32_t> rows_;  // with BrowseRows::Visible
     mutable int cachedRow_ = -1;
     mutable std::string cached_;
 };
@@ -52,7 +62,8 @@ private:
 class Browse : public QTableView {
     Q_OBJECT
 public:
-    Browse(const Table& table, std::vector<BrowseColumn> columns, const QFont& font, QWidget* parent = nullptr);
+    Browse(const Table& table, std::vector<BrowseColumn> columns, const QFont& font,
+           BrowseRows rows = BrowseRows::Visible, QWidget* parent = nullptr);
     BrowseModel* browseModel() const { return model_; }
 
 protected:

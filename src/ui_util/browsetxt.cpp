@@ -68,7 +68,8 @@ void TextViewer::showTable(const Table& table) {
                                return SUBSTR(file.rawField(record, field), s.from, s.length);
                            },
                            s.length});
-    list_ = new Browse(table, std::move(columns), viewerFont(), this);
+    // The table was emptied and filled just now: no record of it is deleted.
+    list_ = new Browse(table, std::move(columns), viewerFont(), BrowseRows::All, this);
     list_->setGeometry(kListPx);
     list_->setAccessibleName(QString::fromLatin1(kViewerTitle));
 
@@ -116,8 +117,6 @@ TextViewerSession::TextViewerSession(const std::string& path) : kept_{selectedAr
         scratch_.open = true;
     }
     zapTable(kScratchAlias);
-    // A scratch table: nothing in it is worth a wait for the disk after every block.
-    zentrav::table(kScratchAlias).setDurable(false);
     importText(kScratchAlias, path);
 
     Table& lines = zentrav::table(kScratchAlias);
