@@ -292,19 +292,21 @@ void CdxIndex::damaged() const {
 std::unique_ptr<CdxIndex> CdxIndex::open(const std::string& path, const DbfFile& table, OpenMode mode) {
     std::unique_ptr<CdxIndex> x(new CdxIndex);
     x->path_ = path;
-    x->fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (x->fd_ < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    x->fd_ = isWritable(path) ? ::open(path.c_str(), O_RDWR | O_CLOEXEC) : -1;
+    if (x->fd_ < 0 && (!isWritable(path) || errno == EACCES || errno == EROFS || errno == EPERM)) {
         x->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         x->readOnly_ = true;
     }
     if (x->fd_ < 0) throw RuntimeError(fromUtf8("No se puede abrir el fichero"), "useTable", fileArgument(path));
     if (flock(x->fd_, (mode == OpenMode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0)
         throw RuntimeError(fromUtf8("El fichero está en uso por otro programa"), "useTable", fileArgument(path));
+    x->cacheable_ = mode == OpenMode::Exclusive || x->readOnly_;
     x->load(table);
     return x;
 }
 
 void CdxIndex::load(const DbfFile& table) {
+    cache_.clear();
     tags_.clear();
     specs_.clear();
     unsigned char h[kHeaderBytes];
@@ -350,10 +352,23 @@ int CdxIndex::tagIndex(std::string_view name) const {
 }
 
 CdxIndex::Page CdxIndex::readPage(std::uint32_t offset, const CdxTag& tag) const {
-    struct stat st {};
-    if (offset % kPage != 0 || fstat(fd_, &st) != 0 || offset + kPage > static_cast<std::uint64_t>(st.st_size)) damaged();
-    unsigned char b[kPage];
-    if (!readAll(fd_, b, sizeof b, offset)) damaged();
+    constexpr std::size_t kCachedPages = 8192;  // 4 MiB
+    const auto cached = cacheable_ ? cache_.find(offset) : cache_.end();
+    const unsigned char* b = nullptr;
+    unsigned char buffer[kPage];
+    if (cached != cache_.end()) {
+        b = reinterpret_cast<const unsigned char*>(cached->second.data());
+    } else {
+        struct stat st {};
+        if (offset % kPage != 0 || fstat(fd_, &st) != 0 || offset + kPage > static_cast<std::uint64_t>(st.st_size)) damaged();
+        if (!readAll(fd_, buffer, sizeof buffer, offset)) damaged();
+        b = buffer;
+        if (cacheable_) {
+            if (cache_.size() >= kCachedPages) cache_.clear();
+            b = reinterpret_cast<const unsigned char*>(
+                cache_.emplace(offset, std::string(reinterpret_cast<const char*>(buffer), kPage)).first->second.data());
+        }
+    }
     Page p;
     p.offset = offset;
     p.attr = get16(b);
@@ -380,12 +395,14 @@ CdxIndex::Page CdxIndex::readPage(std::uint32_t offset, const CdxTag& tag) const
             const auto stored = static_cast<int>(keyLength - dup - trail);
             dataEnd -= stored;
             if (dataEnd < kLeafHead + n * bytesPerEntry) damaged();
-            std::string key = previous.substr(0, dup);
+            std::string key;
+            key.reserve(keyLength);
+            key.append(previous, 0, dup);
             key.append(reinterpret_cast<const char*>(b) + dataEnd, static_cast<std::size_t>(stored));
             key.append(trail, tag.pad);
-            p.keys.push_back(key);
+            p.keys.push_back(std::move(key));
             p.recnos.push_back(recno);
-            previous = std::move(key);
+            previous = p.keys.back();
         }
     } else {
         const std::size_t entry = keyLength + 8;
@@ -400,13 +417,13 @@ CdxIndex::Page CdxIndex::readPage(std::uint32_t offset, const CdxTag& tag) const
     return p;
 }
 
-bool CdxIndex::toCursor(const CdxTag& tag, const Page& leaf, int pos, CdxCursor& c) const {
+bool CdxIndex::toCursor(const CdxTag& tag, Page&& leaf, int pos, CdxCursor& c) const {
     c.tag = &tag;
     c.page = leaf.offset;
     c.left = leaf.left;
     c.right = leaf.right;
-    c.keys = leaf.keys;
-    c.recnos = leaf.recnos;
+    c.keys = std::move(leaf.keys);
+    c.recnos = std::move(leaf.recnos);
     c.pos = pos;
     if (c.valid()) return true;
     return pos < 0 ? prev(c) : next(c);
@@ -418,7 +435,7 @@ bool CdxIndex::first(const CdxTag& tag, CdxCursor& c) const {
         if (p.children.empty() || depth > kMaxDepth) damaged();
         p = readPage(p.children.front(), tag);
     }
-    return toCursor(tag, p, 0, c);
+    return toCursor(tag, std::move(p), 0, c);
 }
 
 bool CdxIndex::last(const CdxTag& tag, CdxCursor& c) const {
@@ -427,7 +444,8 @@ bool CdxIndex::last(const CdxTag& tag, CdxCursor& c) const {
         if (p.children.empty() || depth > kMaxDepth) damaged();
         p = readPage(p.children.back(), tag);
     }
-    return toCursor(tag, p, static_cast<int>(p.size()) - 1, c);
+    const int lastPos = static_cast<int>(p.size()) - 1;
+    return toCursor(tag, std::move(p), lastPos, c);
 }
 
 bool CdxIndex::next(CdxCursor& c) const {
@@ -441,13 +459,13 @@ bool CdxIndex::next(CdxCursor& c) const {
     const std::uint32_t lastRecno = c.recnos.empty() ? 0 : c.recnos.back();
     for (int hops = 0; c.right != -1; ++hops) {
         if (hops > 1 << 20) damaged();
-        const Page p = readPage(static_cast<std::uint32_t>(c.right), *c.tag);
+        Page p = readPage(static_cast<std::uint32_t>(c.right), *c.tag);
         if (!p.leaf()) damaged();
         c.page = p.offset;
         c.left = p.left;
         c.right = p.right;
-        c.keys = p.keys;
-        c.recnos = p.recnos;
+        c.keys = std::move(p.keys);
+        c.recnos = std::move(p.recnos);
         if (!c.keys.empty()) {
             if (!lastKey.empty() && compareEntry(c.keys.front(), c.recnos.front(), lastKey, lastRecno) <= 0) damaged();
             c.pos = 0;
@@ -467,13 +485,13 @@ bool CdxIndex::prev(CdxCursor& c) const {
     const std::uint32_t firstRecno = c.recnos.empty() ? 0 : c.recnos.front();
     for (int hops = 0; c.left != -1; ++hops) {
         if (hops > 1 << 20) damaged();
-        const Page p = readPage(static_cast<std::uint32_t>(c.left), *c.tag);
+        Page p = readPage(static_cast<std::uint32_t>(c.left), *c.tag);
         if (!p.leaf()) damaged();
         c.page = p.offset;
         c.left = p.left;
         c.right = p.right;
-        c.keys = p.keys;
-        c.recnos = p.recnos;
+        c.keys = std::move(p.keys);
+        c.recnos = std::move(p.recnos);
         if (!c.keys.empty()) {
             if (!firstKey.empty() && compareEntry(c.keys.back(), c.recnos.back(), firstKey, firstRecno) >= 0) damaged();
             c.pos = static_cast<int>(c.keys.size()) - 1;
@@ -498,7 +516,7 @@ bool CdxIndex::seek(const CdxTag& tag, std::string_view prefix, CdxCursor& c) co
     }
     std::size_t i = 0;
     while (i < p.size() && comparePrefix(p.keys[i], prefix) < 0) ++i;
-    if (!toCursor(tag, p, static_cast<int>(i), c)) return false;
+    if (!toCursor(tag, std::move(p), static_cast<int>(i), c)) return false;
     while (comparePrefix(c.key(), prefix) < 0)
         if (!next(c)) return false;
     return true;
@@ -519,10 +537,10 @@ CdxIndex::Page CdxIndex::descend(const CdxTag& tag, const std::string& key, std:
 }
 
 bool CdxIndex::locate(const CdxTag& tag, const std::string& key, std::uint32_t recno, CdxCursor& c) const {
-    const Page leaf = descend(tag, key, recno, nullptr);
+    Page leaf = descend(tag, key, recno, nullptr);
     std::size_t i = 0;
     while (i < leaf.size() && compareEntry(leaf.keys[i], leaf.recnos[i], key, recno) < 0) ++i;
-    if (!toCursor(tag, leaf, static_cast<int>(i), c)) return false;
+    if (!toCursor(tag, std::move(leaf), static_cast<int>(i), c)) return false;
     while (compareEntry(c.key(), c.recno(), key, recno) < 0)
         if (!next(c)) return false;
     return true;
@@ -617,8 +635,10 @@ void CdxIndex::writePage(const Page& page, const CdxTag& tag) {
                                           : encodeInterior(page.keys, page.recnos, page.children, tag.keyLength, page.attr,
                                                            page.left, page.right);
     if (bytes.empty()) damaged();
+    cache_.erase(page.offset);
     if (!writeAll(fd_, bytes.data(), bytes.size(), page.offset))
         throw RuntimeError(fromUtf8("Error de escritura en el índice"), {}, fileArgument(path_));
+    if (cacheable_) cache_[page.offset] = bytes;
 }
 
 std::uint32_t CdxIndex::newPage() {

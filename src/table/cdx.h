@@ -31,6 +31,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/value.h"
@@ -146,12 +147,16 @@ private:
     void fixSeparators(const CdxTag& tag, std::vector<Step>& path, const Page& node);
     void removeNode(CdxTag& tag, std::vector<Step>& path, Page& node);
     Page descend(const CdxTag& tag, const std::string& key, std::uint32_t recno, std::vector<Step>* path) const;
-    bool toCursor(const CdxTag& tag, const Page& leaf, int pos, CdxCursor& c) const;
+    bool toCursor(const CdxTag& tag, Page&& leaf, int pos, CdxCursor& c) const;
     [[noreturn]] void damaged() const;
 
     std::string path_;
     int fd_ = -1;
     bool readOnly_ = false;
+    // Pages read or written, by offset, while no other program can change the file (exclusive
+    // use, or a file nobody may write): a walk or a seek then costs no system call per page.
+    bool cacheable_ = false;
+    mutable std::unordered_map<std::uint32_t, std::string> cache_;
     std::vector<std::unique_ptr<CdxTag>> tags_;
     std::vector<CdxTagSpec> specs_;
 };

@@ -109,6 +109,11 @@ bool isFoxVersion(std::uint8_t v) { return v == 0x30 || v == 0x31 || v == 0x32 |
 
 }  // namespace
 
+bool isWritable(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) != 0;
+}
+
 std::optional<std::string> findFileAnyCase(const std::string& path) {
     if (access(path.c_str(), F_OK) == 0) return path;
     const std::size_t slash = path.rfind('/');
@@ -188,7 +193,7 @@ void DbfFile::create(const std::string& path, const std::vector<FieldSpec>& fiel
 
 DbfFile::~DbfFile() {
     if (fd_ >= 0) {
-        if (durable_) fdatasync(fd_);
+        if (durable_ && written_) fdatasync(fd_);
         ::close(fd_);  // also releases the lock
     }
     if (memoFd_ >= 0) ::close(memoFd_);
@@ -202,8 +207,9 @@ std::unique_ptr<DbfFile> DbfFile::open(const std::string& path, OpenMode mode) {
     std::unique_ptr<DbfFile> t(new DbfFile);
     t->path_ = path;
     t->mode_ = mode;
-    t->fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (t->fd_ < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    // A file that nobody may write is only read, also by a user whom the system would let write.
+    t->fd_ = isWritable(path) ? ::open(path.c_str(), O_RDWR | O_CLOEXEC) : -1;
+    if (t->fd_ < 0 && (!isWritable(path) || errno == EACCES || errno == EROFS || errno == EPERM)) {
         t->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         t->readOnly_ = true;
     }
@@ -536,6 +542,7 @@ std::uint32_t DbfFile::appendRecords(const std::string& records) {
     const off_t at = static_cast<off_t>(headerLength_) + static_cast<off_t>(count_) * recordLength_;
     // First the record and the end-of-file mark, on the device; only then the count that shows
     // them. A crash in between leaves the old count, which readers take as the whole table.
+    written_ = true;
     bool ok = writeAll(fd_, bytes.data(), bytes.size(), at);
     if (ok) syncData();
     if (ok) {
@@ -556,6 +563,7 @@ void DbfFile::writeRecord(std::uint32_t recno, const std::string& record) {
     if (recno < 1 || recno > count_ || record.size() != static_cast<std::size_t>(recordLength_))
         fail("Error interno: registro fuera de la tabla");
     const off_t at = static_cast<off_t>(headerLength_) + static_cast<off_t>(recno - 1) * recordLength_;
+    written_ = true;
     if (!writeAll(fd_, record.data(), record.size(), at)) fail("Error de escritura en la tabla");
     if (!(lastUpdate_ == Date::today())) writeHeaderCountAndDate();
 }
@@ -566,6 +574,7 @@ void DbfFile::writeField(std::uint32_t recno, int field, const std::string& byte
     if (recno < 1 || recno > count_ || bytes.size() != static_cast<std::size_t>(f.length))
         fail("Error interno: campo fuera de la tabla");
     const off_t at = static_cast<off_t>(headerLength_) + static_cast<off_t>(recno - 1) * recordLength_ + f.offset;
+    written_ = true;
     if (!writeAll(fd_, bytes.data(), bytes.size(), at)) fail("Error de escritura en la tabla");
     if (!(lastUpdate_ == Date::today())) writeHeaderCountAndDate();
 }

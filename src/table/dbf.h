@@ -139,12 +139,17 @@ private:
     std::vector<FieldInfo> fields_;
     int nullFlagsField_ = -1;
     bool durable_ = true;
-    bool readOnly_ = false;  // the file gives no write permission: every write is refused
+    bool readOnly_ = false;
+    bool written_ = false;   // something was written since the open: the close waits for the device  // the file gives no write permission: every write is refused
     // Memo companion (.fpt, or .dbt for dBase III): opened read-only when the table has memos.
     int memoFd_ = -1;
     std::uint32_t memoBlockSize_ = 512;
     bool memoIsFpt_ = false;
 };
+
+// Whether the file carries any write permission bit. Tables and indexes without one are opened
+// for reading only, whoever opens them.
+bool isWritable(const std::string& path);
 
 // The file in path's folder whose name equals path's file name whatever its case: the exact name
 // when it exists, else the first match in the folder; nullopt when there is none.

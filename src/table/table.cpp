@@ -287,13 +287,30 @@ void Table::updateIndex(std::uint32_t recno, const std::vector<std::optional<std
     for (std::size_t t = 0; t < index_->tagCount(); ++t) {
         if (before[t] == after[t]) continue;
         auto& tag = const_cast<CdxTag&>(index_->tag(t));
-        if (tag.unique()) {
-            // Which record holds a key in a unique tag depends on the other records too.
-            index_->rebuild(*file_);
-            return;
+        const bool held = before[t] && index_->remove(tag, *before[t], recno);
+        if (!tag.unique()) {
+            if (after[t]) index_->insert(tag, *after[t], recno);
+            continue;
         }
-        if (before[t]) index_->remove(tag, *before[t], recno);
-        if (after[t]) index_->insert(tag, *after[t], recno);
+        // A unique tag holds the first record of each key: the record that held the old key
+        // hands it to the next record that has it, and takes the new key when it comes first.
+        if (held) {
+            std::string other;
+            for (std::uint32_t r = 1; r <= file_->recordCount(); ++r) {
+                if (r == recno || !file_->readRecord(r, other)) continue;
+                if (index_->recordKey(tag, *file_, other) == before[t]) {
+                    index_->insert(tag, *before[t], r);
+                    break;
+                }
+            }
+        }
+        if (!after[t]) continue;
+        CdxCursor c;
+        if (index_->locate(tag, *after[t], 0, c) && c.key() == *after[t]) {
+            if (c.recno() < recno) continue;
+            index_->remove(tag, *after[t], c.recno());
+        }
+        index_->insert(tag, *after[t], recno);
     }
 }
 
@@ -431,6 +448,8 @@ std::string Table::indexKey() const {
 bool Table::seek(const Value& value, bool soft) {
     const CdxTag& tag = requireTag();
     if (!tag.error.empty()) throw RuntimeError(tag.error, tag.name, {ErrorArgument{'C', index_->path()}});
+    if (tag.descending)
+        throw RuntimeError(fromUtf8("Índice descendente: búsqueda no admitida"), tag.name, {ErrorArgument{'C', index_->path()}});
     const std::string key = index_->seekKey(tag, value);
     bof_ = false;
     CdxCursor c;

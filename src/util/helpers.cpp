@@ -1,5 +1,6 @@
 #include "util/helpers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -153,7 +154,7 @@ std::string COMAS(const Value& number, const Value& width, const Value& decimals
     const double v = a.number(number).value();
     if (width.isNil()) a.fail();  // the picture width is required
     const int pictureWidth = a.count(width, 0);
-    const int places = a.count(decimals, 0);
+    const int places = std::max(a.count(decimals, 0), 0);  // no decimals below 1
     const int shownWidth = a.count(resultWidth, pictureWidth);
     const bool europeanMarks = a.logical(european, true);
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
+#include <unistd.h>
 
 #include "core/error.h"
 #include "core/text.h"
@@ -46,12 +48,19 @@ std::vector<std::uint32_t> walk(Table& t, bool forward = true) {
     return out;
 }
 
+bool fileExistsHere(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
 using FixtureIndexes = Areas;
 
 TEST_F(FixtureIndexes, ReaderReproducesEveryExpectedOrder) {
     const std::string json = test::readFile(kFixtures + "expected_order.json");
     if (json.empty()) GTEST_SKIP() << "the fixtures are not there: " << kFixtures;
     const test::Json expected = test::Json::parse(json);
+    // Reading never writes: every fixture file keeps its bytes.
+    std::vector<std::pair<std::string, std::string>> before;
+    for (const char* f : {"info.dbf", "info.cdx", "table1.dbf", "table1.CDX", "table1.FPT", "orders.dbf", "orders.cdx",
+                          "products.dbf", "products.cdx"})
+        before.emplace_back(f, test::readFile(kFixtures + f));
     for (const auto& [dbf, info] : expected.object) {
         SCOPED_TRACE(dbf);
         useTable(kFixtures + dbf, "FIX", OpenMode::Shared);
@@ -97,6 +106,265 @@ TEST_F(FixtureIndexes, ReaderReproducesEveryExpectedOrder) {
         }
         closeArea("FIX");
     }
+    for (const auto& [name, bytes] : before) EXPECT_EQ(test::readFile(kFixtures + name), bytes) << name;
+}
+
+// A table of random people, with the order of each tag computed here from the field values by
+// plain sorting: the reference the index must follow after every kind of change.
+struct RandomPeople : Areas {
+    void SetUp() override {
+        path = dir.file("people.dbf");
+        createTable(path, {{"NAME", 'C', 12, 0}, {"AGE", 'N', 5, 1}, {"BORN", 'D', 8, 0}});
+        useTable(path, "P");
+        table("P").setDurable(false);
+    }
+    void append(int n) {
+        static const char* const kSyllables[] = {"al", "ba", "\xe1n", "go", "Mez", "p\xe9", "r\xf1", "ZU", "\xfcs", "ti", "  "};
+        for (int i = 0; i < n; ++i) {
+            std::string name;
+            const int parts = std::uniform_int_distribution<int>(0, 5)(random);
+            for (int k = 0; k < parts; ++k) name += kSyllables[std::uniform_int_distribution<int>(0, 10)(random)];
+            appendBlank("P");
+            replaceField("P", "NAME", name);
+            replaceField("P", "AGE", Number::literal(std::uniform_int_distribution<int>(-500, 999)(random) / 10.0, 1));
+            replaceField("P", "BORN", std::uniform_int_distribution<int>(0, 9)(random) == 0
+                                          ? Date()
+                                          : Date::fromYmd(1900, 1, 1).addDays(std::uniform_int_distribution<int>(0, 40000)(random)));
+        }
+    }
+    // The expected order of a tag: records sorted by a key computed here, then by number.
+    template <class Key>
+    std::vector<std::uint32_t> reference(Key key, bool (*keep)(const Table&) = nullptr) {
+        Table& t = table("P");
+        const int order = t.order();
+        t.setOrder(0);
+        std::vector<std::pair<decltype(key(t)), std::uint32_t>> rows;
+        for (t.goTop(); !t.eof(); t.skip())
+            if (!keep || keep(t)) rows.emplace_back(key(t), t.recno());
+        std::sort(rows.begin(), rows.end());
+        t.setOrder(order);
+        std::vector<std::uint32_t> out;
+        for (const auto& r : rows) out.push_back(r.second);
+        return out;
+    }
+    const std::vector<CdxTagSpec> kTags = {
+        {"NAME", "UPPER(NAME)", "", false},
+        {"AGE", "AGE", "", false},
+        {"BORN", "BORN", "", false},
+        {"MIX", "DTOS(BORN)+STR(AGE,6,1)+LEFT(NAME,3)", "", false},
+        {"LIVE", "UPPER(NAME)", ".NOT.DELETED()", false},
+        {"INITIALS", "UPPER(SUBSTR(NAME,1,2))", "", true},
+    };
+    test::TempDir dir;
+    std::string path;
+    std::mt19937 random{19940323};
+};
+
+TEST_F(RandomPeople, IndexFollowsAppendsAssignmentsAndZap) {
+    append(300);
+    table("P").createIndex(kTags);
+    EXPECT_EQ(table("P").order(), 1);
+    EXPECT_EQ(table("P").indexKey(), "UPPER(NAME)");
+    const auto check = [&](const std::string& when) {
+        Table& t = table("P");
+        const auto name = [](const Table& x) { return upperLatin1(x.field("NAME").text()); };
+        const auto age = [](const Table& x) { return x.field("AGE").number().value(); };
+        const auto born = [](const Table& x) { return x.field("BORN").date().serial(); };
+        const auto mix = [](const Table& x) {
+            char a[16];
+            std::snprintf(a, sizeof a, "%6.1f", x.field("AGE").number().value());
+            return DTOS(x.field("BORN").date()) + a + x.field("NAME").text().substr(0, 3);
+        };
+        const struct {
+            const char* tag;
+            std::vector<std::uint32_t> order;
+        } cases[] = {{"NAME", reference(name)}, {"AGE", reference(age)}, {"BORN", reference(born)},
+                     {"MIX", reference(mix)}, {"LIVE", reference(name)}};
+        for (const auto& c : cases) {
+            t.setOrder(c.tag);
+            EXPECT_EQ(joined(rawOrder(*t.index(), *t.controllingTag())), joined(c.order)) << when << ", tag " << c.tag;
+            EXPECT_EQ(joined(walk(t)), joined(c.order)) << when << ", tag " << c.tag;
+        }
+        t.setOrder("NAME");
+    };
+    check("created");
+    append(2500);  // thousands of inserts: leaves and interior pages split
+    check("after appends");
+    for (int i = 0; i < 400; ++i) {
+        table("P").goTo(std::uniform_int_distribution<std::uint32_t>(1, table("P").recordCount())(random));
+        replaceField("P", "NAME", i % 3 == 0 ? std::string() : "cambio " + std::to_string(i));
+        replaceField("P", "AGE", Number::literal(i % 7 - 3.5, 1));
+    }
+    check("after assignments");
+    // Seeks through the updated interior pages find the first record of each key.
+    Table& t = table("P");
+    for (int i = 0; i < 50; ++i) {
+        t.goTo(std::uniform_int_distribution<std::uint32_t>(1, t.recordCount())(random));
+        const std::string key = upperLatin1(t.field("NAME").text());
+        ASSERT_TRUE(t.seek(Value(key))) << key;
+        EXPECT_EQ(upperLatin1(t.field("NAME").text()), key);
+        t.skip(-1);
+        EXPECT_TRUE(t.bof() || upperLatin1(t.field("NAME").text()) < key) << key;
+    }
+    // What was written reads back the same after closing and opening again.
+    closeArea("P");
+    useTable(path, "P");
+    check("reopened");
+    zapTable("P");
+    for (int order = 1; order <= 6; ++order) {
+        table("P").setOrder(order);
+        EXPECT_TRUE(rawOrder(*table("P").index(), *table("P").controllingTag()).empty()) << order;
+    }
+    append(40);
+    check("appends after zap");
+}
+
+TEST_F(RandomPeople, UniqueTagKeepsTheFirstRecordOfEachKey) {
+    append(200);
+    table("P").createIndex({{"INITIALS", "UPPER(LEFT(NAME,2))", "", true}});
+    const auto expected = [&]() {
+        std::vector<std::pair<std::string, std::uint32_t>> firsts;
+        Table& t = table("P");
+        for (std::uint32_t r = 1; r <= t.recordCount(); ++r) {
+            t.goTo(r);
+            const std::string k = upperLatin1(t.field("NAME").text().substr(0, 2));
+            if (std::none_of(firsts.begin(), firsts.end(), [&](const auto& f) { return f.first == k; })) firsts.emplace_back(k, r);
+        }
+        std::sort(firsts.begin(), firsts.end());
+        std::vector<std::uint32_t> out;
+        for (const auto& f : firsts) out.push_back(f.second);
+        return out;
+    };
+    Table& t = table("P");
+    EXPECT_EQ(joined(rawOrder(*t.index(), *t.controllingTag())), joined(expected()));
+    append(100);
+    EXPECT_EQ(joined(rawOrder(*t.index(), *t.controllingTag())), joined(expected()));
+    // The first record of a key changes its key: the next record of the old key takes its place.
+    t.goTo(1);
+    replaceField("P", "NAME", "zz nuevo");
+    EXPECT_EQ(joined(rawOrder(*t.index(), *t.controllingTag())), joined(expected()));
+}
+
+// The log's case: an index on date and time, appends in the log's order of assignments.
+TEST_F(Areas, AppendToAnIndexedLogFindsTheNewRecordInItsPlace) {
+    test::TempDir dir;
+    const std::string path = dir.file("gps.dbf");
+    createTable(path, {{"FECHA", 'D', 8, 0}, {"HORA", 'C', 8, 0}, {"LAT", 'N', 10, 6}});
+    useTable(path, "GPS");
+    table("GPS").createIndex({{"CUANDO", "DTOS(FECHA)+HORA", "", false}});
+    closeAllTables();
+    const struct {
+        Date fecha;
+        const char* hora;
+    } rows[] = {{Date::fromYmd(1994, 3, 23), "12:35:19"}, {Date::fromYmd(1994, 3, 22), "23:59:59"},
+                {Date::fromYmd(1994, 3, 23), "08:00:00"}, {Date(), "00:00:00"}};
+    for (const auto& r : rows) {
+        // Each run opens the table (its index comes along), appends one record and ends.
+        useTable(path, "GPS");
+        appendBlank("GPS");
+        replaceField("GPS", "FECHA", r.fecha);
+        replaceField("GPS", "HORA", r.hora);
+        replaceField("GPS", "LAT", 48.1173);
+        closeAllTables();
+    }
+    useTable(path, "GPS");
+    Table& t = table("GPS");
+    EXPECT_EQ(joined(walk(t)), "4 2 3 1 ");
+    EXPECT_TRUE(t.seek(Value("19940323")));
+    EXPECT_EQ(t.recno(), 3u);
+    EXPECT_EQ(t.field("HORA").text(), "08:00:00");
+}
+
+// A crash between an append and its index update leaves the last record out of the index; the
+// next exclusive open puts it back.
+TEST_F(Areas, IndexMissingTheLastAppendIsRebuiltOnOpen) {
+    test::TempDir dir;
+    const std::string path = dir.file("log.dbf");
+    createTable(path, {{"N", 'N', 5, 0}});
+    useTable(path, "LOG");
+    for (int n : {5, 3, 9}) {
+        appendBlank("LOG");
+        replaceField("LOG", "N", n);
+    }
+    table("LOG").createIndex({{"N", "N", "", false}});
+    const std::string indexBefore = test::readFile(dir.file("log.cdx"));
+    appendBlank("LOG");
+    replaceField("LOG", "N", 1);
+    closeAllTables();
+    test::writeFile(dir.file("log.cdx"), indexBefore);  // as if the index update never happened
+    useTable(path, "LOG");
+    EXPECT_EQ(joined(walk(table("LOG"))), "4 2 1 3 ");
+}
+
+TEST_F(Areas, ExpressionsOutsideTheLanguageAreRuntimeErrors) {
+    test::TempDir dir;
+    const std::string path = dir.file("t.dbf");
+    createTable(path, {{"NAME", 'C', 10, 0}, {"AGE", 'N', 3, 0}, {"D", 'D', 8, 0}});
+    useTable(path, "T");
+    appendBlank("T");
+    for (const char* expr : {"TRIM(NAME)", "NAME = 'A'", "NOPE", "SUBSTR(NAME)", "UPPER(AGE)", "DTOS(NAME)",
+                             "NAME + AGE", "LEFT(NAME,", "NAME)", "'abc", "", "STR(D)", "NAME $ 'AB'", "AGE < 18"}) {
+        try {
+            table("T").createIndex({{"BAD", expr, "", false}});
+            ADD_FAILURE() << expr << ": accepted";
+        } catch (const RuntimeError& e) {
+            EXPECT_FALSE(e.description().empty()) << expr;
+        }
+    }
+    EXPECT_FALSE(fileExistsHere(dir.file("t.cdx")));
+    for (const char* expr : {"UPPER(NAME)+STR(AGE,3)", "DTOS(D)+LEFT(NAME,2)", "t.name", "T->AGE", "SUBSTR(NAME,2,3)",
+                             "STR(AGE)", "STR(AGE,5,2)+'x'", "(NAME)"}) {
+        EXPECT_NO_THROW(table("T").createIndex({{"OK", expr, "", false}})) << expr;
+    }
+    EXPECT_NO_THROW(table("T").createIndex({{"OK", "NAME", ".NOT.DELETED() .AND. !DELETED()", false}}));
+    EXPECT_THROW(table("T").createIndex({{"OK", "NAME", "AGE", false}}), RuntimeError) << "FOR must be logical";
+    EXPECT_THROW(table("T").createIndex({{"1BAD", "NAME", "", false}}), RuntimeError) << "tag name";
+}
+
+// Index files that are not what they claim to be end in a clear run-time error, never a crash,
+// a hang or a wrong walk.
+TEST_F(Areas, DamagedIndexFilesAreRuntimeErrors) {
+    test::TempDir dir;
+    const std::string path = dir.file("t.dbf");
+    createTable(path, {{"NAME", 'C', 10, 0}});
+    useTable(path, "T");
+    table("T").setDurable(false);
+    for (int i = 0; i < 400; ++i) {
+        appendBlank("T");
+        replaceField("T", "NAME", "n" + std::to_string(i * 7919 % 400));
+    }
+    table("T").createIndex({{"NAME", "NAME", "", false}, {"UP", "UPPER(NAME)", "", false}});
+    closeAllTables();
+    const std::string good = test::readFile(dir.file("t.cdx"));
+    std::mt19937 random(7);
+    int refused = 0;
+    for (int round = 0; round < 200; ++round) {
+        std::string bad = good;
+        if (round == 0) bad.resize(600);
+        else if (round == 1) bad.clear();
+        else {
+            const int flips = std::uniform_int_distribution<int>(1, 8)(random);
+            for (int k = 0; k < flips; ++k)
+                bad[std::uniform_int_distribution<std::size_t>(0, bad.size() - 1)(random)] =
+                    static_cast<char>(std::uniform_int_distribution<int>(0, 255)(random));
+        }
+        test::writeFile(dir.file("t.cdx"), bad);
+        try {
+            useTable(path, "T", OpenMode::Shared);
+            Table& t = table("T");
+            for (int order = 1; order <= 2; ++order) {
+                t.setOrder(order);
+                int steps = 0;
+                for (t.goTop(); !t.eof() && steps < 1000; t.skip()) ++steps;
+                for (t.goBottom(); !t.bof() && steps < 2000; t.skip(-1)) ++steps;
+                t.seek(Value("n2"), true);
+            }
+        } catch (const RuntimeError&) {
+            ++refused;
+        }
+        closeAllTables();
+    }
+    EXPECT_GT(refused, 2) << "cut and empty files at least";
 }
 
 }  // namespace

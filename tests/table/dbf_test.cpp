@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstring>
 #include <random>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -281,15 +282,86 @@ TEST_F(Dbf, AliasesAndWorkAreas) {
     EXPECT_FALSE(isAliasOpen("MARKER"));
 }
 
-// Until the index layer keeps it up to date, a table whose compound index file exists is not
-// appended to.
-TEST_F(Dbf, TableWithACompoundIndexIsNotAppendedTo) {
+// A compound index file that is not a valid one keeps the table from opening: appending without
+// updating it would leave it stale. Neither file is touched.
+TEST_F(Dbf, TableWithADamagedCompoundIndexIsRefused) {
     createTable(dir.file("gps.dbf"), kGpsFields);
+    const std::string table = test::readFile(dir.file("gps.dbf"));
     test::writeFile(dir.file("gps.CDX"), std::string(1024, '\0'));
-    useTable(dir.file("gps.dbf"), "GPS");
-    EXPECT_THROW(appendBlank("GPS"), RuntimeError);
-    EXPECT_EQ(table("GPS").recordCount(), 0u);
-    EXPECT_EQ(test::readFile(dir.file("gps.dbf")).size(), 259u);
+    try {
+        useTable(dir.file("gps.dbf"), "GPS");
+        ADD_FAILURE() << "opened";
+    } catch (const RuntimeError& e) {
+        EXPECT_NE(e.description().find(fromUtf8("índice")), std::string::npos) << e.description();
+        EXPECT_EQ(e.arguments().at(0).value, dir.file("gps.CDX"));
+    }
+    EXPECT_FALSE(isAliasOpen("GPS"));
+    EXPECT_EQ(test::readFile(dir.file("gps.dbf")), table);
+    EXPECT_EQ(test::readFile(dir.file("gps.CDX")), std::string(1024, '\0'));
+}
+
+// Tables that FoxPro and Visual FoxPro programs made: integer, currency, logical, memo (in a
+// companion whose extension is upper case) and NULL fields.
+TEST_F(Dbf, FoxProFieldValues) {
+    const std::string fixtures = ZENTRAV_SHARED_DIR "/fixtures/cdx/";
+    if (test::readFile(fixtures + "table1.dbf").empty()) GTEST_SKIP() << "the fixtures are not there: " << fixtures;
+    useTable(fixtures + "products.dbf", "PRODUCTS", OpenMode::Shared);
+    useTable(fixtures + "table1.dbf", "TABLE1", OpenMode::Shared);
+    useTable(fixtures + "orders.dbf", "ORDERS", OpenMode::Shared);
+    const struct {
+        const char* alias;
+        std::uint32_t recno;
+        const char* field;
+        Value value;
+    } cases[] = {
+        {"PRODUCTS", 1, "PRODUCTID", 1},
+        {"PRODUCTS", 1, "PRODUCTNAME", fromUtf8("Chai") + std::string(36, ' ')},  // a long name by its first 10
+        {"PRODUCTS", 1, "UNITPRICE", 18},
+        {"PRODUCTS", 1, "DISCONTINU", false},
+        {"PRODUCTS", 26, "PRODUCTNAM", fromUtf8("Gumbär Gummibärchen") + std::string(21, ' ')},
+        {"TABLE1", 1, "CHAR1", "Frank" + std::string(15, ' ')},
+        {"TABLE1", 1, "MEMO1", "Charlie"},
+        {"TABLE1", 1, "MEMO2", "Alice"},
+        {"TABLE1", 7, "CHAR2", Value()},  // NULL
+        {"TABLE1", 7, "MEMO2", Value()},
+        {"ORDERS", 1, "ORDERID", 10248},
+        {"ORDERS", 1, "CUSTOMERID", "VINET"},
+        {"ORDERS", 1, "ORDERDATE", Date::fromYmd(1996, 7, 4)},
+        {"ORDERS", 1, "FREIGHT", Number::literal(32.38, 2)},
+    };
+    for (const auto& c : cases) {
+        Table& t = table(c.alias);
+        t.goTo(c.recno);
+        const Value v = t.field(c.field);
+        EXPECT_TRUE(v == c.value) << c.alias << " " << c.recno << " " << c.field << ": " << valueText(v);
+    }
+    EXPECT_EQ(table("TABLE1").file().version(), 0x30);
+    EXPECT_EQ(table("TABLE1").recordCount(), 8u);
+    EXPECT_THROW(table("TABLE1").field("_NullFlags"), RuntimeError) << "the system field is not a field of the table";
+}
+
+// A table and an index without write permission are only read, even by the superuser (who is
+// let write anything): every write is refused and the files stay as they were.
+TEST_F(Dbf, FilesWithoutWritePermissionAreOnlyRead) {
+    const std::string path = dir.file("ro.dbf");
+    createTable(path, {{"NAME", 'C', 5, 0}});
+    useTable(path, "RO");
+    appendBlank("RO");
+    replaceField("RO", "NAME", "Ana");
+    table("RO").createIndex({{"NAME", "NAME", "", false}});
+    closeAllTables();
+    chmod(path.c_str(), 0444);
+    chmod(dir.file("ro.cdx").c_str(), 0444);
+    const std::string tableBytes = test::readFile(path), indexBytes = test::readFile(dir.file("ro.cdx"));
+    useTable(path, "RO");
+    EXPECT_TRUE(table("RO").file().readOnly());
+    EXPECT_THROW(appendBlank("RO"), RuntimeError);
+    EXPECT_THROW(replaceField("RO", "NAME", "Bea"), RuntimeError);
+    EXPECT_THROW(zapTable("RO"), RuntimeError);
+    EXPECT_TRUE(table("RO").seek(Value("Ana")));
+    closeAllTables();
+    EXPECT_EQ(test::readFile(path), tableBytes);
+    EXPECT_EQ(test::readFile(dir.file("ro.cdx")), indexBytes);
 }
 
 // Prints, for every record that python3-dbfread reads, one line of its values as JSON.

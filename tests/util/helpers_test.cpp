@@ -49,6 +49,7 @@ TEST(Helpers, NumberTextWithThousandsSeparators) {
         {Number::literal(1234567.891, 3), 12, 2, 15, false, "   1,234,567.89"},
         {Number::literal(0.89, 2), 3, 2, {}, {}, ",89"},  // no position for the whole part
         {7, 3, {}, 0, {}, ""},
+        {1234, 8, -2, {}, {}, "   1.234"},  // negative decimals are none
     };
     for (const auto& c : cases)
         EXPECT_EQ(COMAS(c.number, c.width, c.decimals, c.resultWidth, c.european), c.expected)

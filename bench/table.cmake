@@ -1,0 +1,1 @@
+zentrav_bench(table_bench table_bench.cpp)
