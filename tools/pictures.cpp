@@ -19,7 +19,21 @@
 #include <memory>
 #include <vector>
 
+#include <QPushButton>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include "app/globals.h"
+#include "app/tappl.h"
+#include "app/zentrav.h"
+#include "kit/window.h"
+#include "screens/gps.h"
+#include "screens/mnu.h"
+#include "screens/sobre.h"
+#include "screens/stsbat.h"
 #include "core/messages.h"
 #include "kit/dialog.h"
 #include "kit/maskededit.h"
@@ -57,27 +71,26 @@ void tapField(MaskedEdit* field) {
     QApplication::processEvents();
 }
 
-// The pocket screen with `window` drawn where it stands over it.
+// The pocket screen with `window` drawn where it stands over it. The offscreen platform draws no
+// window decorations: a box with a title gets a plain title bar and frame drawn around it here.
 QPixmap onScreen(QWidget& screen, QWidget& window) {
+    constexpr int kTitleBarPx = 18;
     QPixmap picture = screen.grab();
     QPainter painter(&picture);
     const QPoint at = window.mapToGlobal(QPoint(0, 0)) - screen.mapToGlobal(QPoint(0, 0));
-    painter.drawPixmap(at, window.grab());
-    // The offscreen platform draws no window frames: a window with a title bar gets an outline and
-    // its title drawn above its client area, where the window manager would put them.
-    if (window.windowFlags() & Qt::WindowTitleHint) {
-        constexpr int kTitleBarPx = 16;
-        const QRect client(at, window.size());
-        const QRect bar(client.left(), client.top() - kTitleBarPx, client.width(), kTitleBarPx);
+    const bool titled = !window.windowFlags().testFlag(Qt::FramelessWindowHint) && window.size() != screen.size();
+    if (titled) {
+        const QRect bar(at.x() - 1, at.y() - kTitleBarPx, window.width() + 2, kTitleBarPx);
         painter.fillRect(bar, QColor(0, 0, 128));
         painter.setPen(Qt::white);
         QFont font = window.font();
         font.setBold(true);
         painter.setFont(font);
-        painter.drawText(bar.adjusted(3, 0, -3, 0), Qt::AlignVCenter | Qt::AlignLeft, window.windowTitle());
+        painter.drawText(bar.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, window.windowTitle());
         painter.setPen(Qt::black);
-        painter.drawRect(client.united(bar).adjusted(-1, -1, 0, 0));
+        painter.drawRect(QRect(bar.topLeft(), QSize(window.width() + 1, window.height() + kTitleBarPx)));
     }
+    painter.drawPixmap(at, window.grab());
     return picture;
 }
 
@@ -132,6 +145,48 @@ Screen* openScreen(std::shared_ptr<void>& keep, Messages& messages) {
     return screen.get();
 }
 
+// The GPS window connected through a pseudo-terminal that plays a receiver sending a fix.
+QWidget* connectedGps(std::shared_ptr<void>& keep) {
+    int master = -1, slave = -1;
+    char name[256] = {};
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return nullptr;
+    for (int fd : {master, slave}) {
+        termios t{};
+        tcgetattr(fd, &t);
+        cfmakeraw(&t);
+        tcsetattr(fd, TCSANOW, &t);
+    }
+    keep = std::shared_ptr<void>(nullptr, [master, slave](void*) {
+        close(master);
+        close(slave);
+    });
+    setenv("ZENTRAV_COM4", name, 1);
+    GPS();
+    Window* window = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* gps = qobject_cast<Window*>(w); gps && gps->isVisible()) window = gps;
+    if (!window) return nullptr;
+    for (QPushButton* b : window->findChildren<QPushButton*>())
+        if (b->text() == QLatin1String("CONECTAR")) b->click();
+    // The receiver sends its two sentences in turn, one every half second.
+    const std::string fix[] = {
+        "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n",
+        "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n"};
+    for (int half = 0; half < 16; ++half) {
+        const std::string& sentence = fix[half % 2];
+        if (write(master, sentence.data(), sentence.size()) < 0) break;
+        QTest::qWait(500);
+    }
+    return window;
+}
+
+QWidget* openGps() {
+    GPS();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* gps = qobject_cast<Window*>(w); gps && gps->isVisible()) return gps;
+    return nullptr;
+}
+
 }  // namespace
 }  // namespace zentrav
 
@@ -159,7 +214,42 @@ int main(int argc, char** argv) {
     QTemporaryDir programFolder;
     qputenv("ZENTRAV_DIR", programFolder.path().toLocal8Bit());
 
+    std::unique_ptr<TAppl> appl = TAppl::New();
+    nameApplication(*appl);
+    OAPPL = appl.get();
+
     const std::vector<Shot> pictures = {
+        {"mnu-opening.png",
+         [&](std::shared_ptr<void>& keep) -> QWidget* {
+             auto menu = std::make_shared<Menu>();
+             keep = menu;
+             menu->dialog().open();
+             if (!QTest::qWaitForWindowActive(&menu->dialog())) return nullptr;
+             return &menu->dialog();
+         }},
+        {"sobre.png",
+         [&](std::shared_ptr<void>& keep) -> QWidget* {
+             auto box = std::shared_ptr<Dialog>(aboutBox().release());
+             keep = box;
+             box->open();
+             return QTest::qWaitForWindowActive(box.get()) ? box.get() : nullptr;
+         }},
+        {"stsbat-85.png",
+         [&](std::shared_ptr<void>& keep) -> QWidget* {
+             auto box = std::shared_ptr<Dialog>(batteryBox(85).release());
+             keep = box;
+             box->open();
+             return QTest::qWaitForWindowActive(box.get()) ? box.get() : nullptr;
+         }},
+        {"stsbat-no-battery.png",
+         [&](std::shared_ptr<void>& keep) -> QWidget* {
+             auto box = std::shared_ptr<Dialog>(batteryBox(255).release());
+             keep = box;
+             box->open();
+             return QTest::qWaitForWindowActive(box.get()) ? box.get() : nullptr;
+         }},
+        {"gps-opening.png", [&](std::shared_ptr<void>&) -> QWidget* { return openGps(); }},
+        {"gps-connected.png", [&](std::shared_ptr<void>& keep) -> QWidget* { return connectedGps(keep); }},
         {"convlatlon-opening.png",
          [&](std::shared_ptr<void>& keep) -> QWidget* { return &openScreen<ConvLatLon>(keep, messages)->dialog(); }},
         {"convlatlon-locator-typed.png",
@@ -250,9 +340,14 @@ int main(int argc, char** argv) {
             continue;
         }
         std::printf("%s\n", path.toLocal8Bit().constData());
-        window->close();
+        // A dialog is put away without its close handler (the menu's would ask to end the program).
+        if (auto* dialog = qobject_cast<QDialog*>(window))
+            dialog->done(QDialog::Rejected);
+        else
+            window->close();
         QApplication::processEvents();
     }
     OWND = nullptr;
+    OAPPL = nullptr;
     return failures == 0 ? 0 : 1;
 }

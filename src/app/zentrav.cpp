@@ -22,7 +22,8 @@ namespace {
 constexpr const char* kTitle = "Zentrav";
 constexpr const char* kVersion = "8.2.1";
 constexpr const char* kGlobalVersion = "8.8.0";
-constexpr const char* kCopyright = "(c) 2026 Zentrav. Libre para uso personal.";
+// Short enough for its line of the About box (96 dialog units).
+constexpr const char* kCopyright = "(c) 2026 Equipo Zentrav";
 
 // Closes what the main window owns (the menu and any box over it), ending their modal loops, and
 // ends the program's own loop.
@@ -32,6 +33,12 @@ void closeOwnedWindows(QWidget* window) {
 }
 
 }  // namespace
+
+void nameApplication(TAppl& appl) {
+    appl.cName = kTitle;
+    appl.cCpyRght = kCopyright;
+    appl.cVer = kVersion;
+}
 
 bool STILLRUN(X11Display* display) {
     return display ? raiseX11WindowByTitle(*display, kTitle) : pokeRunningInstance(kTitle);
@@ -71,9 +78,7 @@ int MAIN(int& argc, char** argv) {
 
         std::unique_ptr<TAppl> appl = TAppl::New();
         OAPPL = appl.get();
-        appl->cName = kTitle;
-        appl->cCpyRght = kCopyright;
-        appl->cVer = kVersion;
+        nameApplication(*appl);
         kitSettings().confirmMode = false;
 
         MainWindow window(qs(appl->cName), CLSWND);

@@ -8,6 +8,11 @@ namespace zentrav {
 // Returns the process exit status.
 int MAIN(int& argc, char** argv);
 
+class TAppl;
+
+// Names the application object as the program does: "Zentrav", version "8.2.1", the copyright line.
+void nameApplication(TAppl& appl);
+
 class X11Display;
 
 // True when another copy is running; it has then been brought to the front. On X11 the lookup

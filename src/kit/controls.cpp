@@ -2,6 +2,8 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOptionComplex>
 
 #include "kit/qtext.h"
 
@@ -82,6 +84,50 @@ void GroupFrame::paintEvent(QPaintEvent*) {
     painter.fillRect(caption, palette().color(QPalette::Window));
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
     painter.drawText(caption, Qt::AlignCenter, title());
+}
+
+}  // namespace zentrav
+
+namespace zentrav {
+
+namespace {
+
+// A narrow drop-down arrow, so that "COM4" reads whole in a list 50 pixels wide.
+class NarrowArrowStyle : public QProxyStyle {
+public:
+    static constexpr int kArrowPx = 12;
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
+                         const QWidget* widget) const override {
+        if (control == CC_ComboBox) {
+            const QRect r = option->rect;
+            if (sub == SC_ComboBoxArrow) return QRect(r.right() - kArrowPx, r.top() + 1, kArrowPx, r.height() - 2);
+            if (sub == SC_ComboBoxEditField) return QRect(r.left() + 3, r.top() + 1, r.width() - kArrowPx - 4, r.height() - 2);
+        }
+        return QProxyStyle::subControlRect(control, option, sub, widget);
+    }
+};
+
+}  // namespace
+
+DropDown::DropDown(QWidget* parent) : QComboBox(parent) {
+    setEditable(false);
+    auto* style = new NarrowArrowStyle;
+    style->setParent(this);
+    setStyle(style);
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        if (value_) *value_ = bytesOf(itemText(index));
+    });
+}
+
+void DropDown::bindText(std::string& value) {
+    value_ = &value;
+    refresh();
+}
+
+void DropDown::refresh() {
+    if (!value_) return;
+    const int index = findText(qs(*value_));
+    if (index >= 0) setCurrentIndex(index);
 }
 
 }  // namespace zentrav

@@ -1,6 +1,7 @@
 // The simple controls of the kit: labels with a text colour, pictures, group frames.
 #pragma once
 
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPixmap>
@@ -64,6 +65,23 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+};
+
+}  // namespace zentrav
+
+namespace zentrav {
+
+// A drop-down list that accepts no typing, bound to a text: choosing an item stores its text, a
+// refresh selects the item equal to the text.
+class DropDown : public QComboBox {
+    Q_OBJECT
+public:
+    explicit DropDown(QWidget* parent = nullptr);
+    void bindText(std::string& value);
+    void refresh();
+
+private:
+    std::string* value_ = nullptr;
 };
 
 }  // namespace zentrav

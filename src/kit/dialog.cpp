@@ -1,6 +1,7 @@
 #include "kit/dialog.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -55,17 +56,8 @@ void centreOverScreen(QWidget* window) {
 Dialog::Dialog(const QString& templateName, QWidget* owner)
     : QDialog(owner ? owner : defaultOwner()), template_(loadDialogTemplate(templateName)), form_(new Form(this)) {
     setObjectName(templateName);
-    setModal(true);
-    setFont(kitFont());
-    Qt::WindowFlags flags = Qt::Dialog;
-    if (template_.hasCaption) {
-        setWindowTitle(template_.caption);
-        flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    } else {
-        flags |= Qt::FramelessWindowHint;
-    }
-    setWindowFlags(flags);
-    setFixedSize(dialogPixels(template_.units));
+    if (template_.hasCaption) setWindowTitle(template_.caption);
+    setUp(template_.hasCaption ? Qt::WindowFlags() : Qt::FramelessWindowHint, dialogPixels(template_.units));
     setAccessibleName(template_.hasCaption ? template_.caption : templateName);
 
     std::vector<QWidget*> frames;
@@ -121,6 +113,33 @@ Dialog::Dialog(const QString& templateName, QWidget* owner)
     }
     // Frames lie behind what they frame.
     for (QWidget* frame : frames) frame->lower();
+}
+
+Dialog::Dialog(const QString& title, const QSize& pixels, QWidget* owner)
+    : QDialog(owner ? owner : defaultOwner()), form_(new Form(this)) {
+    template_.name = title;
+    template_.hasCaption = true;
+    template_.caption = title;
+    setObjectName(title);
+    setWindowTitle(title);
+    setUp({}, pixels);
+    setAccessibleName(title);
+}
+
+void Dialog::setUp(Qt::WindowFlags flags, const QSize& pixels) {
+    setModal(true);
+    setFont(kitFont());
+    if (!flags.testFlag(Qt::FramelessWindowHint))
+        flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    setWindowFlags(Qt::Dialog | flags);
+    setFixedSize(pixels);
+}
+
+void Dialog::placeControl(QWidget* control, int id, const QRect& pixels, std::function<void()> refresh) {
+    control->setParent(this);
+    control->setGeometry(pixels);
+    control->show();
+    form_->add(control, id, std::move(refresh));
 }
 
 Dialog::~Dialog() = default;
@@ -202,6 +221,11 @@ void Dialog::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void Dialog::mouseReleaseEvent(QMouseEvent* event) {
+    QDialog::mouseReleaseEvent(event);
+    if (tapAction_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) tapAction_();
 }
 
 void Dialog::changeEvent(QEvent* event) {

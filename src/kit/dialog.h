@@ -44,6 +44,17 @@ public:
 
     // `owner` defaults to the window active at that moment.
     explicit Dialog(const QString& templateName, QWidget* owner = nullptr);
+    // A dialog built in code: its size in pixels, a title bar with `title`, controls added with
+    // addControl.
+    Dialog(const QString& title, const QSize& pixels, QWidget* owner);
+
+    // Adds a control built in code, placed in pixels, after those of the template (it comes last
+    // in the control list and the tab order).
+    template <class W>
+    W* addControl(W* control, int id, const QRect& pixels, std::function<void()> refresh = {}) {
+        placeControl(control, id, pixels, std::move(refresh));
+        return control;
+    }
     ~Dialog() override;
 
     Form& form() { return *form_; }
@@ -60,6 +71,8 @@ public:
     void onStart(std::function<void()> action) { startActions_.push_back(std::move(action)); }
     // Consulted on every close attempt; false keeps the dialog open.
     void onCloseCheck(std::function<bool()> check) { closeCheck_ = std::move(check); }
+    // A tap on the dialog itself (its background, or a static text, which lets taps through).
+    void onTap(std::function<void()> action) { tapAction_ = std::move(action); }
     // A button's action (kit/form.h: a pending leaving action runs first).
     void onClick(int id, std::function<void()> action);
 
@@ -74,8 +87,11 @@ protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void setUp(Qt::WindowFlags flags, const QSize& pixels);
+    void placeControl(QWidget* control, int id, const QRect& pixels, std::function<void()> refresh);
     QWidget* control(int id, const char* kind) const;
     void start();
 
@@ -83,6 +99,7 @@ private:
     Form* form_;
     std::vector<std::function<void()>> startActions_;
     std::function<bool()> closeCheck_;
+    std::function<void()> tapAction_;
     bool started_ = false;
     bool centred_ = false;
 };

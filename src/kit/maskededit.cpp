@@ -19,6 +19,11 @@ MaskedEdit::MaskedEdit(QWidget* parent) : QLineEdit(parent) {
     setAcceptDrops(false);
     setDragEnabled(false);
     connect(this, &MaskedEdit::refused, [] { QApplication::beep(); });
+    // A disabled field still shows its value to be read: dark text on the window's colour.
+    QPalette p = palette();
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(64, 64, 64));
+    p.setColor(QPalette::Disabled, QPalette::Base, p.color(QPalette::Active, QPalette::Window));
+    setPalette(p);
 }
 
 void MaskedEdit::bind(const std::string& picture, std::function<std::string()> read,

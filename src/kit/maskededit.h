@@ -31,6 +31,8 @@ public:
               std::function<void(const std::string&)> write = {});
     // A number shown through a numeric picture and read back with VAL.
     void bindNumber(Number& value, const std::string& picture);
+    // A field that only shows a text as it stands (read-only, no picture of its own).
+    void bindDisplay(std::function<std::string()> read) { bind(std::string(), std::move(read)); }
     // A text shown as it stands through a text picture ("!!99!!").
     void bindText(std::string& value, const std::string& picture);
 

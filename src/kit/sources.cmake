@@ -8,7 +8,8 @@ target_sources(zentrav_ui PRIVATE
   kit/messagebox.cpp
   kit/probe.cpp
   kit/qtplatform.cpp
-  kit/settings.cpp)
+  kit/settings.cpp
+  kit/window.cpp)
 # Ready-made boxes, the month calendar, the browse control.
 target_sources(zentrav_ui PRIVATE
   kit/boxes.cpp

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/messages.h"
-#include "platform/sleep.h"
+#include "platform/power.h"
 
 namespace zentrav {
 

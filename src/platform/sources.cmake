@@ -1,5 +1,5 @@
 target_sources(zentrav_core PRIVATE
   platform/folder.cpp
   platform/instance.cpp
-  platform/printer.cpp
-  platform/sleep.cpp)
+  platform/power.cpp
+  platform/printer.cpp)

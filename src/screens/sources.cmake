@@ -1,4 +1,7 @@
 target_sources(zentrav_ui PRIVATE
   screens/caldisrum.cpp
   screens/convlatlon.cpp
-  screens/mnu.cpp)
+  screens/gps.cpp
+  screens/mnu.cpp
+  screens/sobre.cpp
+  screens/stsbat.cpp)

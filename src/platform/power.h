@@ -1,0 +1,19 @@
+// The power status of the machine and the thread pause.
+#pragma once
+
+#include <string>
+
+namespace zentrav {
+
+// The platform's "unknown" charge: no battery, or a battery that does not tell its charge.
+constexpr int kBatteryUnknown = 255;
+
+// The main battery's remaining charge in percent, read fresh from the power-supply class of the
+// kernel (the first supply of type "Battery" that reports a capacity), passed on as delivered.
+// No battery: kBatteryUnknown. `root` names the class folder (tests point it elsewhere).
+int BATTERYLIFE(const std::string& root = "/sys/class/power_supply");
+
+// Suspends the calling thread for the given number of milliseconds (none when not positive).
+void SLEEP(int milliseconds);
+
+}  // namespace zentrav
