@@ -5,6 +5,7 @@
 //   AYUDA  16 x 16    blue disc with a white question mark (About)
 //   PWR    16 x 16    yellow warning triangle with a black exclamation mark (power status)
 //   EXIT   16 x 16    an open door with an arrow (leave a screen)
+//   ICON   48 x 48    the program's icon on the desktop: the logo's globe and course
 //
 //   zentrav-bitmaps DIR
 #include <QFont>
@@ -158,6 +159,15 @@ QImage exitIcon() {
     });
 }
 
+QImage desktopIcon() {
+    QImage image(48, 48, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    globe(p, QRectF(2, 2, 44, 44));
+    return image;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -172,7 +182,8 @@ int main(int argc, char** argv) {
         const char* name;
         QImage image;
     } bitmaps[] = {{"LOGO", logo()}, {"VELTA", velta()}, {"FIN", fin()},
-                   {"AYUDA", ayuda()}, {"PWR", pwr()}, {"EXIT", exitIcon()}};
+                   {"AYUDA", ayuda()}, {"PWR", pwr()}, {"EXIT", exitIcon()},
+                   {"ICON", desktopIcon()}};
     for (const auto& b : bitmaps) {
         const QString path = dir + QLatin1Char('/') + QLatin1String(b.name) + QStringLiteral(".png");
         if (!b.image.save(path)) {

@@ -1,6 +1,7 @@
 #include "app/zentrav.h"
 
 #include <QDialog>
+#include <QIcon>
 #include <QSocketNotifier>
 
 #include <memory>
@@ -63,6 +64,7 @@ int MAIN(int& argc, char** argv) {
     if (STILLRUN(display.get())) return 0;
 
     Application app(argc, argv);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/bitmaps/ICON.png")));
     display.reset();
     try {
         // Where no X display tells the copies apart, a local socket does.

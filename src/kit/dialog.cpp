@@ -84,7 +84,6 @@ Dialog::Dialog(const QString& templateName, QWidget* owner)
         }
         case ControlKind::Button: {
             auto* button = new QPushButton(c.text, this);
-            button->setAutoDefault(false);
             button->setAccessibleName(withoutAccessKey(c.text));
             if (c.id == kCancelId) {
                 connect(button, &QPushButton::clicked, this, &Dialog::reject);

@@ -70,7 +70,6 @@ std::vector<QPushButton*> INIBTN(Dialog& menu) {
         button->setIconSize(QSize(16, 16));
         button->setAccessibleName(QString::fromUtf8(icon.name));
         button->setToolTip(QString::fromUtf8(icon.name));
-        button->setAutoDefault(false);
         made.push_back(menu.addControl(button, Form::kNoId, icon.at));
     }
     // The panel frames the three icons and lies behind them; it never reacts.

@@ -1,4 +1,7 @@
 if(ZENTRAV_GUI)
   zentrav_test(convlatlon_test QT SOURCES screens/convlatlon_test.cpp)
   zentrav_test(caldisrum_test QT SOURCES screens/caldisrum_test.cpp)
+  zentrav_test(mnu_test QT SOURCES screens/mnu_test.cpp)
+  zentrav_test(boxes_test QT SOURCES screens/boxes_test.cpp)
+  zentrav_test(gps_screen_test QT SOURCES screens/gps_test.cpp)
 endif()

@@ -39,7 +39,8 @@ TEST_F(SingleInstance, SecondStartRaisesTheFirstAndEndsSilently) {
     EXPECT_FALSE(std::ifstream(dir.file("error.txt")).good());
     EXPECT_TRUE(first.running());
 
-    // The first copy's menu has the focus again: "SALIR" ends it in order.
+    // The first copy's menu has the focus again, on "Lat,Lon": the up arrow leads to "SALIR", which
+    // ends it in order.
     ASSERT_TRUE(test::run("/bin/sleep", {"0.5"}).exited);
     x.key("Up");
     x.key("Return");

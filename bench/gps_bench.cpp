@@ -1,0 +1,98 @@
+// The program while its GPS window receives: the real program under a private Xvfb, its menu's
+// "GPS" chosen and "CONECTAR" pressed by keyboard, a pseudo-terminal playing a receiver at
+// 4800 baud that sends a GGA and an RMC sentence every second. Prints the resident memory and the
+// CPU time used over the measured period (default 60 s).
+//
+//   gps_bench [SECONDS]
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "support/process.h"
+#include "support/pty.h"
+#include "support/tempdir.h"
+#include "support/xvfb.h"
+
+namespace {
+
+// User plus system CPU time of a process, in clock ticks.
+long cpuTicks(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string skip;
+    for (int i = 0; i < 11; ++i) fields >> skip;  // state ... cmajflt
+    long utime = 0, stime = 0;
+    fields >> utime >> stime;
+    return utime + stime;
+}
+
+long residentKb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            long kb = 0;
+            status >> kb;
+            return kb;
+        }
+        status.ignore(1 << 16, '\n');
+    }
+    return -1;
+}
+
+void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
+    zentrav::test::Xvfb x;
+    if (!x.ok()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 1;
+    }
+    zentrav::test::TempDir dir;
+    zentrav::test::Pty pty;
+    zentrav::test::Process program(zentrav::test::builtProgram("zentrav"), {},
+                                   {{"DISPLAY", x.name()}, {"QT_QPA_PLATFORM", "xcb"}, {"ZENTRAV_DIR", dir.path()},
+                                    {"XDG_RUNTIME_DIR", dir.path()}, {"ZENTRAV_COM4", pty.path()}});
+    if (!x.waitForWindow("Zentrav", 15000)) {
+        std::fprintf(stderr, "the program did not start\n");
+        return 1;
+    }
+    sleepMs(500);
+    for (const char* key : {"Tab", "Tab", "Return"}) x.key(key);  // "Lat,Lon" -> "Rumbo" -> "GPS"
+    if (!x.waitForWindow("Zentrav GPS", 5000)) {
+        std::fprintf(stderr, "the GPS window did not open\n");
+        return 1;
+    }
+    sleepMs(500);
+    for (const char* key : {"Tab", "space"}) x.key(key);  // port list -> "CONECTAR"
+    const std::string sentences =
+        "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n"
+        "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n";
+    auto feed = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            pty.send(sentences);
+            sleepMs(1000);
+        }
+    };
+    feed(5);  // settle: connected and receiving
+    const long startTicks = cpuTicks(program.pid());
+    const auto start = std::chrono::steady_clock::now();
+    feed(seconds);
+    const long ticks = cpuTicks(program.pid()) - startTicks;
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpuPercent = 100.0 * static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK)) / elapsed;
+    std::printf("GPS window receiving one fix a second for %.0f s: CPU %.2f%% of one core (%ld ticks), resident %.1f MB\n",
+                elapsed, cpuPercent, ticks, static_cast<double>(residentKb(program.pid())) / 1024);
+    program.kill(9);
+    return 0;
+}
