@@ -241,6 +241,10 @@ AlertBox::AlertBox(const std::string& message, const std::vector<std::string>& o
         });
         buttons_.push_back(button);
     }
+}
+
+void AlertBox::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
     centreOverScreen(this);
 }
 

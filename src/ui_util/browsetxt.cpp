@@ -60,6 +60,14 @@ TextViewer::TextViewer(QWidget* owner) : QDialog(owner ? owner : activeOwner()) 
     resize(kScreenWidthPx, kScreenHeightPx);
 }
 
+void TextViewer::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!placed_) {
+        placed_ = true;
+        centreOverScreen(this);
+    }
+}
+
 void TextViewer::showTable(const Table& table) {
     const int field = table.file().fieldIndex("cLinea");
     std::vector<BrowseColumn> columns;
@@ -98,7 +106,6 @@ TextViewerSession::ScratchOpen::~ScratchOpen() {
 
 TextViewerSession::TextViewerSession(const std::string& path) : kept_{selectedArea()} {
     viewer_ = std::make_unique<TextViewer>();
-    centreOverScreen(viewer_.get());
     viewer_->show();
     // The empty window is on screen while the text is read.
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

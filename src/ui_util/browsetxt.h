@@ -46,10 +46,14 @@ public:
     FlatButton* exitButton() const { return exit_; }
     QPushButton* bar() const { return bar_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     Browse* list_ = nullptr;
     FlatButton* exit_ = nullptr;
     QPushButton* bar_ = nullptr;
+    bool placed_ = false;
 };
 
 // One use of the viewer, from the window's creation to the selection of the remembered work area
