@@ -41,6 +41,14 @@
 #include "kit/units.h"
 #include "screens/caldisrum.h"
 #include "screens/convlatlon.h"
+// The ready-made boxes, the calendar and the text viewer.
+#include <QComboBox>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include "core/text.h"
+#include "kit/boxes.h"
+#include "kit/calendar.h"
+#include "ui_util/browsetxt.h"
 
 namespace zentrav {
 namespace {
@@ -92,6 +100,41 @@ struct Shot {
     // `keep` until the picture is taken).
     std::function<QWidget*(std::shared_ptr<void>& keep)> open;
 };
+
+// A box built in code, opened without waiting; `keep` owns it until the picture is taken.
+template <class Box, class... Args>
+Box* openBox(std::shared_ptr<void>& keep, Args&&... args) {
+    auto box = std::make_shared<Box>(std::forward<Args>(args)...);
+    keep = box;
+    box->open();
+    if (!QTest::qWaitForWindowActive(box.get())) std::fprintf(stderr, "a box did not come to the front\n");
+    return box.get();
+}
+
+// A text file of a few report lines, in the program's character set, for the text viewer.
+std::string sampleReport(const QTemporaryDir& folder) {
+    const std::string path = folder.filePath(QStringLiteral("informe.txt")).toStdString();
+    std::string text;
+    for (const char* line : {"INFORME DE POSICIONES                     Zentrav 8.2.1   Hoja 1",
+                             "", "Fecha     Hora      Latitud       Longitud       Locator  Sat",
+                             "--------  --------  ------------  -------------  -------  ---"}) {
+        text += fromUtf8(line) + "\r\n";
+    }
+    for (int i = 0; i < 24; ++i) {
+        char line[96];
+        std::snprintf(line, sizeof line, "23-03-94  12:%02d:19  39%s26.%03d N  002%s47.%03d E  JM19JK   %2d", 10 + i,
+                      "\xba", 250 + 7 * i, "\xba", 500 - 3 * i, 5 + i % 6);
+        text += line;
+        text += "\r\n";
+    }
+    text += "\x1a";
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out) {
+        std::fwrite(text.data(), 1, text.size(), out);
+        std::fclose(out);
+    }
+    return path;
+}
 
 template <class Screen>
 Screen* openScreen(std::shared_ptr<void>& keep, Messages& messages) {
@@ -165,6 +208,11 @@ int main(int argc, char** argv) {
     screen.show();
     if (!QTest::qWaitForWindowExposed(&screen)) return 1;
     OWND = &screen;
+    CAPLICACION = "Zentrav";
+    CVERSION = "8.8.0";
+    // The viewer's scratch table goes to a folder of its own.
+    QTemporaryDir programFolder;
+    qputenv("ZENTRAV_DIR", programFolder.path().toLocal8Bit());
 
     std::unique_ptr<TAppl> appl = TAppl::New();
     nameApplication(*appl);
@@ -225,6 +273,56 @@ int main(int argc, char** argv) {
              openScreen<CalDisRum>(keep, messages);
              type(QStringLiteral("JM19\tIN80\t"));
              return QApplication::activeModalWidget();
+         }},
+        {"alert-two-options.png",
+         [&](std::shared_ptr<void>& keep) -> QWidget* {
+             return openBox<AlertBox>(keep, fromUtf8("¿Borrar el registro?"), std::vector<std::string>{"Si", "No"}, 2,
+                                      CAPLICACION + " " + CVERSION);
+         }},
+        {"alert-long-options.png",
+         [&](std::shared_ptr<void>& keep) -> QWidget* {
+             return openBox<AlertBox>(keep, std::string("La tabla ha cambiado"),
+                                      std::vector<std::string>{"Guardar", "Descartar", "Volver"}, 1, std::string("Salir"));
+         }},
+        {"msgmeter.png",
+         [&](std::shared_ptr<void>& keep) -> QWidget* {
+             MeterBox* box = openBox<MeterBox>(keep, std::string("Procesando..."), std::string("Espere por favor"));
+             box->meter()->setValue(4);
+             return box;
+         }},
+        {"msgevo.png",
+         [&](std::shared_ptr<void>& keep) -> QWidget* {
+             return openBox<EvoBox>(keep, std::string("Copiando gps.dbf"), std::string("Registro 120 de 300"),
+                                    std::string("Espere por favor"));
+         }},
+        {"dmsgget.png",
+         [&](std::shared_ptr<void>& keep) -> QWidget* {
+             return openBox<DateBox>(keep, std::string("Fecha"), std::string("Fecha de salida:"), Date::fromYmd(2008, 3, 5));
+         }},
+        {"msgdate-march-2008.png",
+         [&](std::shared_ptr<void>& keep) -> QWidget* {
+             return openBox<CalendarDialog>(keep, Date::fromYmd(2008, 3, 5), std::optional<std::string>(),
+                                            Date::fromYmd(2008, 3, 12));
+         }},
+        {"msgdate-prompt.png",
+         [&](std::shared_ptr<void>& keep) -> QWidget* {
+             return openBox<CalendarDialog>(keep, Date::fromYmd(2008, 9, 1), std::optional<std::string>("Elija una fecha"),
+                                            Date::fromYmd(2008, 9, 1));
+         }},
+        {"msgdate-31-january-to-february.png",
+         [&](std::shared_ptr<void>& keep) -> QWidget* {
+             CalendarDialog* dialog = openBox<CalendarDialog>(keep, Date::fromYmd(2008, 1, 31), std::optional<std::string>(),
+                                                              Date::fromYmd(2008, 3, 12));
+             dialog->monthList()->setCurrentIndex(1);
+             return dialog;
+         }},
+        {"browsetxt.png",
+         [&](std::shared_ptr<void>& keep) -> QWidget* {
+             auto session = std::make_shared<TextViewerSession>(sampleReport(programFolder));
+             keep = session;
+             TextViewer* viewer = session->viewer();
+             if (!viewer || !QTest::qWaitForWindowActive(viewer)) return nullptr;
+             return viewer;
          }},
     };
 

@@ -42,6 +42,15 @@ public:
     // Re-reads the value and shows it through the picture.
     void refresh();
 
+    // The bound value as the field shows it, and a new value given as text (it goes through the
+    // binding as typed text would; a field that only shows its value keeps it). Neither redraws:
+    // refresh() does.
+    std::string varGet() const { return read_ ? read_() : text_; }
+    void varPut(const std::string& text) {
+        if (write_) write_(text);
+    }
+    bool bound() const { return static_cast<bool>(read_); }
+
     // The field's text in the program's character set, and whether the user has changed it since
     // the field was entered.
     std::string bytes() const { return text_; }

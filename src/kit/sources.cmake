@@ -10,6 +10,12 @@ target_sources(zentrav_ui PRIVATE
   kit/qtplatform.cpp
   kit/settings.cpp
   kit/window.cpp)
+# Ready-made boxes, the month calendar, the browse control.
+target_sources(zentrav_ui PRIVATE
+  kit/boxes.cpp
+  kit/browse.cpp
+  kit/calendar.cpp
+  kit/flatbutton.cpp)
 
 # Dialog templates and bitmaps, compiled into the program (":/dialogs/NAME.json",
 # ":/bitmaps/NAME.png").

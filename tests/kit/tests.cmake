@@ -4,5 +4,8 @@ if(ZENTRAV_GUI)
   # A template of the tests' own, beside the program's.
   qt_add_resources(dialog_test dialog_test_templates PREFIX "/" BASE ${CMAKE_CURRENT_SOURCE_DIR}/kit
     FILES kit/dialogs/KITTEST.json)
+  zentrav_test(kit_boxes_test QT SOURCES kit/boxes_test.cpp)
+  zentrav_test(calendar_test QT SOURCES kit/calendar_test.cpp)
+  zentrav_test(browse_test QT SOURCES kit/browse_test.cpp)
   zentrav_test(qtplatform_test QT SOURCES kit/qtplatform_test.cpp)
 endif()

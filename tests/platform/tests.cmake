@@ -1,1 +1,2 @@
 zentrav_test(power_test SOURCES platform/power_test.cpp)
+zentrav_test(printer_test SOURCES platform/printer_test.cpp)

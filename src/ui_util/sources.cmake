@@ -1,0 +1,2 @@
+target_sources(zentrav_ui PRIVATE
+  ui_util/browsetxt.cpp)
