@@ -15,6 +15,7 @@
 #include "kit/settings.h"
 #include "platform/instance.h"
 #include "screens/mnu.h"
+#include "table/workarea.h"
 
 namespace zentrav {
 
@@ -98,6 +99,8 @@ int MAIN(int& argc, char** argv) {
         MNU();
         if (!ended) app.exec();
 
+        // The end of the run: every table still open is closed with what it holds.
+        closeAllTables();
         OWND = nullptr;
         OAPPL = nullptr;
         return 0;

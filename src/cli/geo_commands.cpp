@@ -12,12 +12,6 @@ namespace {
 
 constexpr int kExitWrongLocator = 1;
 
-// Full circle of the long-path bearing and the length of a great circle, as the distance and
-// bearing screen counts it.
-constexpr double kFullTurnDeg = 360;
-constexpr double kHalfTurnDeg = 180;
-constexpr double kGreatCircleKm = 40000;
-
 // The boxes of a check, printed on standard error: the text of each, one line.
 class StderrMessages : public Messages {
 public:
@@ -28,12 +22,6 @@ public:
 };
 
 std::string wholeText(const Number& n) { return shortestText(n.value()); }
-
-// The opposite direction brought into 0..359: 284 gives 104, 180 gives 0, 360 gives 180.
-Number longPathBearing(const Number& bearing) {
-    const double turns = divide(bearing.value() + kHalfTurnDeg, kFullTurnDeg);
-    return Number::whole(ROUND((turns - INT(turns)) * kFullTurnDeg, 0));
-}
 
 int locatorCommand(const std::vector<std::string>& args) {
     expectArgs(args, 2, "locator");
@@ -65,7 +53,7 @@ int pathCommand(const std::vector<std::string>& args) {
     if (!CHKLOC(from, messages) || !CHKLOC(to, messages)) return kExitWrongLocator;
     const Number bearing = RUMBO(from, to);
     const Number distance = DIST(from, to);
-    const Number longDistance = Number::whole(kGreatCircleKm - distance.value());
+    const Number longDistance = longPathDistance(distance);
     printLine(wholeText(distance) + " " + wholeText(bearing) + " " + wholeText(longDistance) + " " +
               wholeText(longPathBearing(bearing)));
     return kExitOk;

@@ -103,7 +103,11 @@ int main(int argc, char** argv) {
     try {
         return zentrav::cli::run(argc, argv);
     } catch (const zentrav::RuntimeError& error) {
-        std::cerr << "zentrav-cli: " << zentrav::toUtf8(error.description()) << "\n";
+        // The report's first lines, on one line: what failed, where, and on what.
+        std::string text = error.description();
+        if (!error.operation().empty()) text += " (" + error.operation() + ")";
+        for (const zentrav::ErrorArgument& arg : error.arguments()) text += ": " + arg.value;
+        std::cerr << "zentrav-cli: " << zentrav::toUtf8(text) << "\n";
         return 1;
     }
 }

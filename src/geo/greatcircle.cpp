@@ -24,6 +24,7 @@ constexpr double kHalfTurnDeg = 180;
 // One nautical mile per minute of arc.
 constexpr double kNauticalMilesPerDeg = 60;
 constexpr double kKmPerNauticalMile = 1.852;
+constexpr double kEarthRoundKm = 40000;  // the long path is the earth's round minus the short path
 // Results are rounded to tenths first (of a degree, of a nautical mile, of a kilometre).
 constexpr double kTenths = 10;
 
@@ -99,5 +100,12 @@ Number DIST(std::string_view start, std::string_view destination) {
 Number SIN(const Number& radians) { return Number::computed(sinOf(radians.value())); }
 Number COS(const Number& radians) { return Number::computed(cosOf(radians.value())); }
 Number ACOS(const Number& x) { return Number::computed(acosOf(x.value())); }
+
+Number longPathBearing(const Number& bearing) {
+    const Number turns = (bearing + Number::whole(kHalfTurnDeg)) / Number::whole(kFullTurnDeg);
+    return ROUND((turns - INT(turns)) * Number::whole(kFullTurnDeg), 0);
+}
+
+Number longPathDistance(const Number& distance) { return Number::whole(kEarthRoundKm) - distance; }
 
 }  // namespace zentrav

@@ -14,6 +14,12 @@ Number RUMBO(std::string_view start, std::string_view destination);
 // Distance in whole kilometres; 0 when either text is blank.
 Number DIST(std::string_view start, std::string_view destination);
 
+// The long path: the opposite direction, bearing + 180 brought into 0..359 with the program's
+// rounding (284 gives 104, 180 gives 0, 360 gives 180), and the earth's round of 40000 km minus
+// the short path.
+Number longPathBearing(const Number& bearing);
+Number longPathDistance(const Number& distance);
+
 // The platform's sine, cosine and arc cosine as computed doubles. ACOS limits its argument to
 // -1..1, so that identical locators give distance 0 at every latitude.
 Number SIN(const Number& radians);

@@ -17,7 +17,6 @@ constexpr int kLocatorLength = 6;
 // The sign after a bearing: byte 186 of the program's character set, used as the degree sign.
 const std::string kDegreeSign(1, static_cast<char>(186));
 const std::string kKilometres = " Km";
-constexpr int kEarthRoundKm = 40000;  // the long path is the earth's round minus the short path
 
 }  // namespace
 
@@ -44,15 +43,11 @@ void CalDisRum::compute() {
     const Number distance = DIST(cDesde, cHasta);
     nRumbo = bearing;
     nDist = distance;
-    // The opposite direction, bearing + 180 brought into 0 to 359 (284 gives 104, 180 gives 0).
-    const Number turns = (bearing + Number::whole(180)) / Number::whole(360);
-    const Number opposite = ROUND((turns - INT(turns)) * Number::whole(360), 0);
-
     Dialog& d = *dialog_;
     d.label(kShortBearing)->setBytes(STR(bearing) + kDegreeSign);
     d.label(kShortDistance)->setBytes(STR(distance) + kKilometres);
-    d.label(kLongBearing)->setBytes(STR(opposite) + kDegreeSign);
-    d.label(kLongDistance)->setBytes(STR(Number::whole(kEarthRoundKm) - distance) + kKilometres);
+    d.label(kLongBearing)->setBytes(STR(longPathBearing(bearing)) + kDegreeSign);
+    d.label(kLongDistance)->setBytes(STR(longPathDistance(distance)) + kKilometres);
 }
 
 void CALDISRUM() {

@@ -69,6 +69,19 @@ TEST(GreatCircle, IdenticalLocatorsAreZeroApartAtEveryLatitude) {
                 }
 }
 
+TEST(GreatCircle, LongPathIsTheOppositeDirectionAndTheRestOfTheRound) {
+    const struct {
+        double bearing, opposite;
+    } cases[] = {{284, 104}, {100, 280}, {180, 0}, {360, 180}, {0, 180}, {179, 359}};
+    for (const auto& c : cases) {
+        const Number opposite = longPathBearing(Number::whole(c.bearing));
+        EXPECT_EQ(opposite.value(), c.opposite) << c.bearing;
+        EXPECT_TRUE(opposite.isWhole()) << c.bearing;
+    }
+    EXPECT_EQ(STR(longPathDistance(Number::whole(523))), "     39477");
+    EXPECT_EQ(STR(longPathDistance(Number::whole(0))), "     40000");
+}
+
 TEST(GreatCircle, TrigonometricPrimitives) {
     const double pi = std::acos(-1.0);
     const struct {
