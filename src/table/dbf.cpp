@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "core/error.h"
+#include "table/fileio.h"
 #include "core/text.h"
 
 namespace zentrav {
@@ -27,50 +28,9 @@ constexpr int kMaxNameLength = 10;
 constexpr int kMaxRecordLength = 65535;
 constexpr std::uint32_t kMaxMemoBytes = 16u << 20;  // a longer memo is taken as damage
 
-std::uint16_t get16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t get32(const unsigned char* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-std::uint32_t get32be(const unsigned char* p) {
-    return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
-           (static_cast<std::uint32_t>(p[2]) << 8) | static_cast<std::uint32_t>(p[3]);
-}
-void put16(char* p, unsigned v) {
-    p[0] = static_cast<char>(v & 0xFF);
-    p[1] = static_cast<char>((v >> 8) & 0xFF);
-}
-void put32(char* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
 
-std::vector<ErrorArgument> fileArgument(const std::string& path) { return {ErrorArgument{'C', path}}; }
 
-bool readAll(int fd, void* buf, std::size_t n, off_t offset) {
-    auto* p = static_cast<char*>(buf);
-    while (n > 0) {
-        const ssize_t r = pread(fd, p, n, offset);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        p += r;
-        n -= static_cast<std::size_t>(r);
-        offset += r;
-    }
-    return true;
-}
 
-bool writeAll(int fd, const void* buf, std::size_t n, off_t offset) {
-    const auto* p = static_cast<const char*>(buf);
-    while (n > 0) {
-        const ssize_t w = pwrite(fd, p, n, offset);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<std::size_t>(w);
-        offset += w;
-    }
-    return true;
-}
 
 bool validName(const std::string& name) {
     if (name.empty() || name.size() > kMaxNameLength) return false;

@@ -1,5 +1,6 @@
 target_sources(zentrav_core PRIVATE
   table/dbf.cpp
+  table/fileio.cpp
   table/expr.cpp
   table/cdx.cpp
   table/table.cpp
