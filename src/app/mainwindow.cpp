@@ -2,7 +2,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QTimer>
+
+#include "kit/minimise.h"
 
 namespace zentrav {
 
@@ -32,15 +33,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && isMinimized()) {
-        // A minimise is a close attempt: back to full size and in front first, then the guard.
-        QTimer::singleShot(0, this, [this] {
-            setWindowState(windowState() & ~Qt::WindowMinimized);
-            showNormal();
-            bringToFront();
-            close();
-        });
-    }
+    closeInsteadOfMinimise(this, event);
 }
 
 }  // namespace zentrav

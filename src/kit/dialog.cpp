@@ -8,6 +8,8 @@
 #include <QShowEvent>
 #include <QTimer>
 
+#include "kit/minimise.h"
+
 #include "app/globals.h"
 #include "core/error.h"
 #include "kit/controls.h"
@@ -231,16 +233,7 @@ void Dialog::mouseReleaseEvent(QMouseEvent* event) {
 
 void Dialog::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && isMinimized()) {
-        // A minimise is a close attempt: back to its size and in front first.
-        QTimer::singleShot(0, this, [this] {
-            setWindowState(windowState() & ~Qt::WindowMinimized);
-            showNormal();
-            raise();
-            activateWindow();
-            close();
-        });
-    }
+    closeInsteadOfMinimise(this, event);
 }
 
 }  // namespace zentrav

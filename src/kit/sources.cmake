@@ -6,6 +6,7 @@ target_sources(zentrav_ui PRIVATE
   kit/form.cpp
   kit/maskededit.cpp
   kit/messagebox.cpp
+  kit/minimise.cpp
   kit/probe.cpp
   kit/qtplatform.cpp
   kit/settings.cpp

@@ -3,6 +3,8 @@
 #include <QCloseEvent>
 #include <QTimer>
 
+#include "kit/minimise.h"
+
 #include "kit/dialog.h"
 #include "kit/units.h"
 
@@ -57,16 +59,7 @@ void Window::closeEvent(QCloseEvent* event) {
 
 void Window::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && isMinimized()) {
-        // A minimise is a close request: back to full size and in front first.
-        QTimer::singleShot(0, this, [this] {
-            setWindowState(windowState() & ~Qt::WindowMinimized);
-            showNormal();
-            raise();
-            activateWindow();
-            close();
-        });
-    }
+    closeInsteadOfMinimise(this, event);
 }
 
 }  // namespace zentrav

@@ -1,0 +1,26 @@
+#include "kit/minimise.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+
+namespace zentrav {
+
+void closeInsteadOfMinimise(QWidget* window, QEvent* event) {
+    if (event->type() != QEvent::WindowStateChange || !window->isMinimized()) return;
+    QTimer::singleShot(0, window, [window] {
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+        window->showNormal();
+        window->raise();
+        window->activateWindow();
+        // A box the user is answering comes back in front of the window.
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window) {
+            modal->raise();
+            modal->activateWindow();
+        }
+        window->close();
+    });
+}
+
+}  // namespace zentrav
