@@ -15,6 +15,7 @@
 
 #include "serial/comport.h"
 #include "support/boxes.h"
+#include "support/openport.h"
 #include "support/pty.h"
 
 namespace zentrav {
@@ -48,18 +49,7 @@ TEST(QtTimers, RunFromTheLoopAndDieWithTheirWindow) {
     EXPECT_EQ(runs, stoppedAt);
 }
 
-class QtPort : public ::testing::Test {
-protected:
-    void SetUp() override {
-        handle = OPENCOM(messages, 4, 4800);
-        ASSERT_GT(handle, 0);
-    }
-    void TearDown() override { COMCLOSE(handle); }
-    Pty pty;
-    ScopedEnv device{"ZENTRAV_COM4", pty.path()};
-    RecordingMessages messages;
-    int handle = -1;
-};
+using QtPort = test::OpenPortTest;
 
 TEST_F(QtPort, TheLoopRunsWhileAReadWaits) {
     QtPortWaiter waiter;

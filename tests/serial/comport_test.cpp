@@ -12,6 +12,7 @@
 #include <chrono>
 
 #include "serial/portwait.h"
+#include "support/openport.h"
 #include "support/pty.h"
 #include "support/tempdir.h"
 
@@ -201,18 +202,7 @@ TEST(ComPort, AnOpenPortIsNotShared) {
     EXPECT_TRUE(COMCLOSE(-1)) << "a close that fails still answers true";
 }
 
-class OpenPort : public ::testing::Test {
-protected:
-    void SetUp() override {
-        handle = OPENCOM(messages, 4, 4800);
-        ASSERT_GT(handle, 0);
-    }
-    void TearDown() override { COMCLOSE(handle); }
-    Pty pty;
-    ScopedEnv device{"ZENTRAV_COM4", pty.path()};
-    RecordingMessages messages;
-    int handle = -1;
-};
+using OpenPort = test::OpenPortTest;
 
 TEST_F(OpenPort, ASilentLineReadsNothingAfterTheTimeOut) {
     const auto start = std::chrono::steady_clock::now();
