@@ -32,10 +32,14 @@ void appendUtf8(std::string& out, char32_t c) {
 
 }  // namespace
 
+void upperInPlace(std::string& text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
+
 std::string UPPER(std::string_view text) {
     std::string s(text);
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    upperInPlace(s);
     return s;
 }
 

@@ -10,6 +10,8 @@ namespace zentrav {
 
 // a-z turned into A-Z; every other byte unchanged.
 std::string UPPER(std::string_view text);
+// The same rule on a text the caller owns, without a copy.
+void upperInPlace(std::string& text);
 // Case rules of ISO 8859-1 as code page 1252 shows them: also the accented letters (á to Á,
 // ñ to Ñ) and š œ ž ÿ (to Š Œ Ž Ÿ, bytes 0x8A 0x8C 0x8E 0x9F); ß and the sign ÷ stay.
 std::string upperLatin1(std::string_view text);

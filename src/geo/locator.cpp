@@ -105,7 +105,8 @@ double QRA2LON(std::string_view locator) {
 }
 
 std::string completeLocator(std::string_view text) {
-    std::string locator = UPPER(ALLTRIM(text));
+    std::string locator = ALLTRIM(text);
+    upperInPlace(locator);
     if (locator.size() == 2) locator += "55LL";
     else if (locator.size() == 4) locator += "LL";
     return locator;
