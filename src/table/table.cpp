@@ -98,54 +98,31 @@ const CdxTag& Table::requireTag() const {
     return *tag;
 }
 
-void Table::goTop() {
-    if (file_->mode() == OpenMode::Shared) file_->refreshCount();
-    bof_ = false;
-    if (const CdxTag* tag = controllingTag()) {
-        CdxCursor c;
-        bool ok = index_->first(*tag, c);
-        while (ok && !cursorVisible(c)) ok = index_->next(c);
-        if (ok) {
-            load(c.recno());
-            cursor_ = c;
-            cursorOnRecord_ = true;
-        } else {
-            setEof();
-            bof_ = true;
-        }
-        return;
-    }
-    if (const std::uint32_t r = nextVisible(1, 1)) {
-        load(r);
-    } else {
-        setEof();
-        bof_ = true;
-    }
-}
+void Table::goTop() { goToEnd(true); }
 
-void Table::goBottom() {
+void Table::goBottom() { goToEnd(false); }
+
+// The first (or last) visible record in the controlling order, or in record order without one;
+// an empty view leaves the pointer at the end with the begin-of-table state set too.
+void Table::goToEnd(bool first) {
     if (file_->mode() == OpenMode::Shared) file_->refreshCount();
     bof_ = false;
     if (const CdxTag* tag = controllingTag()) {
         CdxCursor c;
-        bool ok = index_->last(*tag, c);
-        while (ok && !cursorVisible(c)) ok = index_->prev(c);
+        bool ok = first ? index_->first(*tag, c) : index_->last(*tag, c);
+        while (ok && !cursorVisible(c)) ok = first ? index_->next(c) : index_->prev(c);
         if (ok) {
             load(c.recno());
             cursor_ = c;
             cursorOnRecord_ = true;
-        } else {
-            setEof();
-            bof_ = true;
+            return;
         }
+    } else if (const std::uint32_t r = first ? nextVisible(1, 1) : nextVisible(file_->recordCount(), -1)) {
+        load(r);
         return;
     }
-    if (const std::uint32_t r = nextVisible(file_->recordCount(), -1)) {
-        load(r);
-    } else {
-        setEof();
-        bof_ = true;
-    }
+    setEof();
+    bof_ = true;
 }
 
 void Table::goTo(std::uint32_t recno) {

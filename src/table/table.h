@@ -101,6 +101,7 @@ private:
     void setEof();
     bool visible(std::uint32_t recno) const;
     std::uint32_t nextVisible(std::uint32_t from, int step) const;
+    void goToEnd(bool first);
     const CdxTag& requireTag() const;
     bool cursorVisible(const CdxCursor& c) const;
     bool placeCursor(bool& exact);
