@@ -20,6 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "gps/nmea.h"
 #include "kit/qtplatform.h"
 #include "support/pty.h"
 
@@ -30,14 +31,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kBaud = 4800;
 constexpr int kBitsPerByte = 10;  // start bit, 8 data bits, stop bit
-
-std::string sentence(const std::string& body) {
-    unsigned sum = 0;
-    for (unsigned char c : body) sum ^= c;
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
-    return "$" + body + tail;
-}
 
 // A receiver's output: GGA and RMC back to back, each pair a second later than the one before,
 // paced as the line carries them.
@@ -51,8 +44,8 @@ void writer(int master, const std::atomic<bool>& stop) {
             char time[16];
             std::snprintf(time, sizeof time, "12%02d%02d", second / 60 % 60, second % 60);
             ++second;
-            text += sentence("GPGGA," + std::string(time) + ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
-            text += sentence("GPRMC," + std::string(time) + ",A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W");
+            text += nmeaSentence("GPGGA," + std::string(time) + ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
+            text += nmeaSentence("GPRMC," + std::string(time) + ",A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W");
         }
         const std::string part = text.substr(0, kSlice);
         text.erase(0, kSlice);

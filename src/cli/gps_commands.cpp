@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "cli/cli.h"
+#include "gps/nmea.h"
 #include "gps/tgps.h"
 #include "table/workarea.h"
 
@@ -262,14 +263,6 @@ SimOptions parseSim(const std::vector<std::string>& args) {
     return o;
 }
 
-std::string withChecksum(const std::string& body) {
-    unsigned sum = 0;
-    for (unsigned char c : body) sum ^= c;
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
-    return "$" + body + tail;
-}
-
 // ddmm.mmmm / dddmm.mmmm and the hemisphere letter of an angle.
 std::string nmeaAngle(double deg, int degreeDigits, char positive, char negative) {
     const double a = std::fabs(deg);
@@ -302,8 +295,8 @@ std::string simulatedFix(long second, std::time_t now) {
     std::strftime(time, sizeof time, "%H%M%S", &utc);
     std::strftime(date, sizeof date, "%d%m%y", &utc);
     const std::string pos = nmeaAngle(lat, 2, 'N', 'S') + "," + nmeaAngle(lon, 3, 'E', 'W');
-    return withChecksum("GPGGA," + std::string(time) + "," + pos + ",1,08,0.9,667.0,M,51.2,M,,") +
-           withChecksum("GPRMC," + std::string(time) + ",A," + pos + ",012.0,045.0," + date + ",,");
+    return nmeaSentence("GPGGA," + std::string(time) + "," + pos + ",1,08,0.9,667.0,M,51.2,M,,") +
+           nmeaSentence("GPRMC," + std::string(time) + ",A," + pos + ",012.0,045.0," + date + ",,");
 }
 
 class SimLine {

@@ -95,4 +95,19 @@ bool CHKSUM(std::string_view piece) {
     return expected == computed;
 }
 
+std::string nmeaSentence(std::string_view body) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    int sum = 0;
+    for (unsigned char c : body) sum = NXOR(sum, c);
+    std::string s;
+    s.reserve(body.size() + 6);
+    s += '$';
+    s += body;
+    s += '*';
+    s += kHex[(sum >> 4) & 0xF];
+    s += kHex[sum & 0xF];
+    s += "\r\n";
+    return s;
+}
+
 }  // namespace zentrav

@@ -40,4 +40,8 @@ int HEXTODEC(std::string_view text);
 // (the line end) plays no part.
 bool CHKSUM(std::string_view piece);
 
+// A whole sentence as a receiver sends it: "$", the body, "*", the exclusive or of the body's
+// characters in two upper-case hexadecimal digits, CR LF.
+std::string nmeaSentence(std::string_view body);
+
 }  // namespace zentrav

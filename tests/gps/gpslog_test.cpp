@@ -1,13 +1,13 @@
 // Position and marker logging: the files byte for byte, what is and is not appended, the values
 // that do not fit their fields, a wrong existing file, the files read back by an independent
 // reader (python3-dbfread), and appends that survive a process killed at any moment.
+#include "gps/nmea.h"
 #include "gps/gpslog.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
-#include <cstdio>
 #include <random>
 #include <thread>
 
@@ -25,14 +25,6 @@ namespace {
 
 const std::string kGga = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
 const std::string kRmc = "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n";
-
-std::string sentence(const std::string& body) {
-    unsigned sum = 0;
-    for (unsigned char c : body) sum ^= c;
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
-    return "$" + body + tail;
-}
 
 // The header and descriptors of a table as the logs lay them out, written here by hand.
 std::string expectedHeader(const std::vector<FieldSpec>& fields, std::uint32_t count, int recordLength) {
@@ -104,19 +96,19 @@ TEST(GpsLog, RecordValues) {
         std::string gga, rmc;
         const char* record;  // after the deletion byte
     } cases[] = {
-        {"south latitude", sentence("GPGGA,123519,4807.038,S,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"), kRmc,
+        {"south latitude", nmeaSentence("GPGGA,123519,4807.038,S,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"), kRmc,
          "1994032312:35:19-48.117300 11.516667" "8" "  545" " 41.44"},
         {"a receiver's date of today's decade", kGga,
-         sentence("GPRMC,081500,A,4807.038,N,01131.000,E,0.0,,141226,,"), "2026121412:35:19 48.117300 11.516667" "8" "  545" "  0.00"},
-        {"no date in the sentence", kGga, sentence("GPRMC,,V,,,,,,,,,N"), "        12:35:19 48.117300 11.516667" "8" "  545" "  0.00"},
+         nmeaSentence("GPRMC,081500,A,4807.038,N,01131.000,E,0.0,,141226,,"), "2026121412:35:19 48.117300 11.516667" "8" "  545" "  0.00"},
+        {"no date in the sentence", kGga, nmeaSentence("GPRMC,,V,,,,,,,,,N"), "        12:35:19 48.117300 11.516667" "8" "  545" "  0.00"},
         {"ten or more satellites leave the field blank",
-         sentence("GPGGA,123519,4807.038,N,01131.000,E,1,12,0.9,545.4,M,,M,,"), kRmc,
+         nmeaSentence("GPGGA,123519,4807.038,N,01131.000,E,1,12,0.9,545.4,M,,M,,"), kRmc,
          "1994032312:35:19 48.117300 11.516667" " " "  545" " 41.44"},
-        {"west of 99.999999 with fewer decimals", sentence("GPGGA,235959,3716.815,N,12118.8514,W,2,09,1.0,-12.6,M,,M,,"),
+        {"west of 99.999999 with fewer decimals", nmeaSentence("GPGGA,235959,3716.815,N,12118.8514,W,2,09,1.0,-12.6,M,,M,,"),
          kRmc, "1994032323:59:59 37.280250-121.31419" "9" "  -13" " 41.44"},
-        {"an altitude too high is blank", sentence("GPGGA,000000,0000.000,N,00000.000,E,1,04,1.0,123456.7,M,,M,,"),
-         sentence("GPRMC,,A,,,,,600,,010100,,"), "2000010100:00:00  0.000000  0.000000" "4" "     " "1110.0"},
-        {"a speed rounded half away from zero", kGga, sentence("GPRMC,,A,,,,,0.5,,010100,,"),
+        {"an altitude too high is blank", nmeaSentence("GPGGA,000000,0000.000,N,00000.000,E,1,04,1.0,123456.7,M,,M,,"),
+         nmeaSentence("GPRMC,,A,,,,,600,,010100,,"), "2000010100:00:00  0.000000  0.000000" "4" "     " "1110.0"},
+        {"a speed rounded half away from zero", kGga, nmeaSentence("GPRMC,,A,,,,,0.5,,010100,,"),
          "2000010112:35:19 48.117300 11.516667" "8" "  545" "  0.93"},
     };
     for (const auto& c : cases) {
@@ -135,7 +127,7 @@ TEST(GpsLog, NoRecordWithoutAFixOrADate) {
         Receiver r(dir.path());
         r.gps.Log(true);
         r.tick(kRmc);
-        r.tick(sentence("GPGGA,123519,,,,,0,00,,,M,,M,,"));
+        r.tick(nmeaSentence("GPGGA,123519,,,,,0,00,,,M,,M,,"));
         r.tick(kRmc);
         EXPECT_FALSE(fileExists(dir.file("gps.dbf"))) << "fix 0: never logged";
     }
@@ -170,7 +162,7 @@ TEST(GpsLog, ASecondRunAppendsToTheSameFile) {
         Receiver r(dir.path());
         r.gps.Log(true);
         r.tick(kRmc);
-        r.tick(sentence("GPGGA,123600,4807.038,S,01131.000,W,1,05,0.9,12,M,,M,,"));
+        r.tick(nmeaSentence("GPGGA,123600,4807.038,S,01131.000,W,1,05,0.9,12,M,,M,,"));
     }
     const std::string second = test::readFile(dir.file("gps.dbf"));
     ASSERT_EQ(second.size(), first.size() + 49);
@@ -305,8 +297,8 @@ TEST(GpsLog, AnIndependentReaderReadsEveryValue) {
         r.gps.Log(true);
         r.tick(kRmc);
         r.tick(kGga);
-        r.tick(sentence("GPGGA,235959,3716.815,N,12118.8514,W,2,12,1.0,-12.6,M,,M,,"));
-        r.tick(sentence("GPRMC,,V,,,,,,,,,N"));
+        r.tick(nmeaSentence("GPGGA,235959,3716.815,N,12118.8514,W,2,12,1.0,-12.6,M,,M,,"));
+        r.tick(nmeaSentence("GPRMC,,V,,,,,,,,,N"));
         r.gps.AddMarker("Fuente \xba", "", "\"x\"");
     }
     EXPECT_EQ(readBack(dir.file("gps.dbf")),
@@ -336,7 +328,7 @@ void runLoggingChild(const std::string& folder) {
     for (int n = 1;; ++n) {
         // The satellites count the appends modulo 10: record n holds n % 10 ... unless 0 or 10+.
         const std::string sats = std::to_string(n % 9 + 1);
-        feed.push(sentence("GPGGA,123519,4807.038,N,01131.000,E,1," + sats + ",0.9," + std::to_string(n % 1000) +
+        feed.push(nmeaSentence("GPGGA,123519,4807.038,N,01131.000,E,1," + sats + ",0.9," + std::to_string(n % 1000) +
                            ",M,,M,,"));
         gps.LeeNMEA();
         const std::string line = std::to_string(n) + "\n";

@@ -98,5 +98,13 @@ TEST(Nmea, Checksum) {
     for (const auto& c : cases) EXPECT_EQ(CHKSUM(c.piece), c.passes) << c.piece;
 }
 
+TEST(NmeaSentence, WritesTheChecksumAReceiverWould) {
+    EXPECT_EQ(nmeaSentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"),
+              "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n");
+    EXPECT_EQ(nmeaSentence("GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W"),
+              "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n");
+    EXPECT_EQ(nmeaSentence(""), "$*00\r\n");
+}
+
 }  // namespace
 }  // namespace zentrav

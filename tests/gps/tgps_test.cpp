@@ -7,9 +7,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <cstdio>
 
 #include "core/number.h"
+#include "gps/nmea.h"
 #include "support/pty.h"
 #include "support/tempdir.h"
 
@@ -22,14 +22,8 @@ using test::ScopedEnv;
 const std::string kGga = "GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
 const std::string kRmc = "GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n";
 
-// A piece with its checksum: the exclusive or of every character of the body, in two hex digits.
-std::string piece(const std::string& body) {
-    unsigned sum = 0;
-    for (unsigned char c : body) sum ^= c;
-    char hex[3];
-    std::snprintf(hex, sizeof hex, "%02X", sum);
-    return body + "*" + hex + "\r\n";
-}
+// A piece with its checksum: a whole sentence without its "$".
+std::string piece(const std::string& body) { return nmeaSentence(body).substr(1); }
 
 std::string show(const std::optional<std::string>& v) { return v ? "\"" + *v + "\"" : "(none)"; }
 
