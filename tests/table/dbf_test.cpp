@@ -242,8 +242,14 @@ TEST_F(Dbf, ExclusiveOpenKeepsOtherProcessesOut) {
     createTable(path, kGpsFields);
     {
         // Another process holds the table: the open fails and names the file.
-        test::Process holder("/usr/bin/flock", {"-o", "-x", path, "sleep", "30"});
-        for (int i = 0; i < 200 && test::run("/usr/bin/flock", {"-n", "-x", path, "true"}).status == 0; ++i) usleep(10000);
+        test::Process holder("/usr/bin/flock", {"-o", "-x", path, "sleep", "300"});
+        // Wait until the holder has its lock, however long a busy machine makes it take.
+        bool held = false;
+        for (int i = 0; i < 6000 && !held; ++i) {
+            held = test::run("/usr/bin/flock", {"-n", "-x", path, "true"}).status != 0;
+            if (!held) usleep(10000);
+        }
+        ASSERT_TRUE(held) << "the holder never took its lock";
         try {
             useTable(path, "GPS");
             ADD_FAILURE() << "opened a table that another process holds";
