@@ -1,17 +1,14 @@
 // The yardstick of the start-up benchmark: a bare Qt 6 program that shows a six-button modal
-// dialog and nothing else, measured by the same probe as the program.
+// dialog and nothing else, measured by the same preloaded probe as the program.
 #include <QApplication>
 #include <QDialog>
 #include <QGridLayout>
 #include <QPushButton>
-
-#include "kit/probe.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QDialog dialog;
     auto* grid = new QGridLayout(&dialog);
     for (int i = 0; i < 6; ++i) grid->addWidget(new QPushButton(QStringLiteral("Button"), &dialog), i / 2, i % 2);
-    zentrav::installStartupProbe(&dialog);
     return dialog.exec();
 }

@@ -1,6 +1,7 @@
 // Start-up of the program: from the moment the process is started to the first paint of the menu,
 // and the resident memory then. Runs the real program repeatedly under a private Xvfb (xcb) and on
-// the offscreen platform, and prints the medians.
+// the offscreen platform, with the probe library preloaded (startup_probe.cpp), and prints the
+// medians.
 //
 //   startup_bench [RUNS]        (default 30)
 #include <time.h>
@@ -37,6 +38,7 @@ void measure(const char* label, const std::string& program, std::map<std::string
     env["ZENTRAV_DIR"] = dir.path();
     env["XDG_RUNTIME_DIR"] = dir.path();
     env["ZENTRAV_STARTUP_PROBE"] = dir.file("probe");
+    env["LD_PRELOAD"] = ZENTRAV_PROBE_LIBRARY;
     std::vector<double> ms;
     std::vector<long> kb;
     for (int i = 0; i < runs; ++i) {

@@ -1,5 +1,6 @@
-// Renders the program's dialogs offscreen to PNG files: each screen in its opening state and after
-// typical input, drawn where the user sees it, over the 240 x 320 pocket screen.
+// Renders the program's screens offscreen to PNG files, as the user sees them: the real main window
+// (the 240 x 320 pocket screen) with the menu in it and each screen or box opened over the menu in
+// its opening state and after typical input, with the frames and title bars the program draws.
 //
 //   zentrav-pictures DIR [ZOOM]   (tools/pictures DIR [ZOOM] builds and runs it)
 //
@@ -7,11 +8,19 @@
 //
 // A new screen adds its pictures to the table in main().
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
-#include <QPainter>
 #include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,35 +28,25 @@
 #include <memory>
 #include <vector>
 
-#include <QPushButton>
-
-#include <fcntl.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include "app/globals.h"
+#include "app/mainwindow.h"
 #include "app/tappl.h"
 #include "app/zentrav.h"
+#include "core/text.h"
+#include "kit/boxes.h"
+#include "kit/calendar.h"
+#include "kit/dialog.h"
+#include "kit/maskededit.h"
+#include "kit/messagebox.h"
+#include "kit/screen.h"
+#include "kit/settings.h"
 #include "kit/window.h"
+#include "screens/caldisrum.h"
+#include "screens/convlatlon.h"
 #include "screens/gps.h"
 #include "screens/mnu.h"
 #include "screens/sobre.h"
 #include "screens/stsbat.h"
-#include "core/messages.h"
-#include "kit/dialog.h"
-#include "kit/maskededit.h"
-#include "kit/settings.h"
-#include "kit/units.h"
-#include "screens/caldisrum.h"
-#include "screens/convlatlon.h"
-// The ready-made boxes, the calendar and the text viewer.
-#include <QComboBox>
-#include <QProgressBar>
-#include <QTemporaryDir>
-#include "core/text.h"
-#include "kit/boxes.h"
-#include "kit/calendar.h"
 #include "ui_util/browsetxt.h"
 
 namespace zentrav {
@@ -71,44 +70,74 @@ void tapField(MaskedEdit* field) {
     QApplication::processEvents();
 }
 
-// The pocket screen with `window` drawn where it stands over it. The offscreen platform draws no
-// window decorations: a box with a title gets a plain title bar and frame drawn around it here.
-QPixmap onScreen(QWidget& screen, QWidget& window) {
-    constexpr int kTitleBarPx = 18;
-    QPixmap picture = screen.grab();
-    QPainter painter(&picture);
-    const QPoint at = window.mapToGlobal(QPoint(0, 0)) - screen.mapToGlobal(QPoint(0, 0));
-    const bool titled = !window.windowFlags().testFlag(Qt::FramelessWindowHint) && window.size() != screen.size();
-    if (titled) {
-        const QRect bar(at.x() - 1, at.y() - kTitleBarPx, window.width() + 2, kTitleBarPx);
-        painter.fillRect(bar, QColor(0, 0, 128));
-        painter.setPen(Qt::white);
-        QFont font = window.font();
-        font.setBold(true);
-        painter.setFont(font);
-        painter.drawText(bar.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, window.windowTitle());
-        painter.setPen(Qt::black);
-        painter.drawRect(QRect(bar.topLeft(), QSize(window.width() + 1, window.height() + kTitleBarPx)));
-    }
-    painter.drawPixmap(at, window.grab());
-    return picture;
-}
-
+// A shot brings the screen to the state it shows. What it opened stays in `keep` until the picture
+// is taken; releasing it puts everything away again, leaving the menu alone on the screen.
 struct Shot {
     const char* file;
-    // Opens the window, brings it to the state to show, and returns it (its owner stays alive in
-    // `keep` until the picture is taken).
-    std::function<QWidget*(std::shared_ptr<void>& keep)> open;
+    std::function<bool(std::shared_ptr<void>& keep)> open;
 };
 
-// A box built in code, opened without waiting; `keep` owns it until the picture is taken.
-template <class Box, class... Args>
-Box* openBox(std::shared_ptr<void>& keep, Args&&... args) {
-    auto box = std::make_shared<Box>(std::forward<Args>(args)...);
-    keep = box;
-    box->open();
-    if (!QTest::qWaitForWindowActive(box.get())) std::fprintf(stderr, "a box did not come to the front\n");
-    return box.get();
+// Keeps an object until the picture is taken.
+template <class T>
+T* kept(std::shared_ptr<void>& keep, std::shared_ptr<T> object) {
+    keep = object;
+    return object.get();
+}
+
+// Shows a window of the kit without waiting for it.
+bool shown(QDialog& dialog) {
+    dialog.open();
+    return QTest::qWaitForWindowExposed(dialog.window());
+}
+
+template <class Screen>
+Screen* openScreen(std::shared_ptr<void>& keep, Messages& messages) {
+    Screen* screen = kept(keep, std::make_shared<Screen>(messages));
+    shown(screen->dialog());
+    return screen;
+}
+
+// Keeps the GPS window open until the picture is taken, then closes it (its receiver ends).
+Window* openGps(std::shared_ptr<void>& keep) {
+    GPS();
+    auto* window = qobject_cast<Window*>(topPanel());
+    if (!window) return nullptr;
+    QPointer<Window> guard = window;
+    keep = std::shared_ptr<void>(nullptr, [guard](void*) {
+        if (guard) guard->close();
+    });
+    return window;
+}
+
+// The GPS window connected through a pseudo-terminal that plays a receiver sending a fix.
+bool connectedGps(std::shared_ptr<void>& keep, const std::string (&fix)[2]) {
+    int master = -1, slave = -1;
+    char name[256] = {};
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return false;
+    for (int fd : {master, slave}) {
+        termios t{};
+        tcgetattr(fd, &t);
+        cfmakeraw(&t);
+        tcsetattr(fd, TCSANOW, &t);
+    }
+    setenv("ZENTRAV_COM4", name, 1);
+    std::shared_ptr<void> window;
+    Window* gps = openGps(window);
+    keep = std::shared_ptr<void>(nullptr, [window, master, slave](void*) mutable {
+        window.reset();
+        close(master);
+        close(slave);
+    });
+    if (!gps) return false;
+    for (QPushButton* b : gps->findChildren<QPushButton*>())
+        if (b->text() == QLatin1String("CONECTAR")) b->click();
+    // The receiver sends its two sentences in turn, one every half second.
+    for (int half = 0; half < 16; ++half) {
+        const std::string& sentence = fix[half % 2];
+        if (write(master, sentence.data(), sentence.size()) < 0) break;
+        QTest::qWait(500);
+    }
+    return true;
 }
 
 // A text file of a few report lines, in the program's character set, for the text viewer.
@@ -128,64 +157,20 @@ std::string sampleReport(const QTemporaryDir& folder) {
         text += "\r\n";
     }
     text += "\x1a";
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (out) {
+    if (std::FILE* out = std::fopen(path.c_str(), "wb")) {
         std::fwrite(text.data(), 1, text.size(), out);
         std::fclose(out);
     }
     return path;
 }
 
-template <class Screen>
-Screen* openScreen(std::shared_ptr<void>& keep, Messages& messages) {
-    auto screen = std::make_shared<Screen>(messages);
-    keep = screen;
-    screen->dialog().open();
-    if (!QTest::qWaitForWindowActive(&screen->dialog())) std::fprintf(stderr, "a dialog did not come to the front\n");
-    return screen.get();
-}
-
-// The GPS window connected through a pseudo-terminal that plays a receiver sending a fix.
-QWidget* connectedGps(std::shared_ptr<void>& keep) {
-    int master = -1, slave = -1;
-    char name[256] = {};
-    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return nullptr;
-    for (int fd : {master, slave}) {
-        termios t{};
-        tcgetattr(fd, &t);
-        cfmakeraw(&t);
-        tcsetattr(fd, TCSANOW, &t);
-    }
-    keep = std::shared_ptr<void>(nullptr, [master, slave](void*) {
-        close(master);
-        close(slave);
-    });
-    setenv("ZENTRAV_COM4", name, 1);
-    GPS();
-    Window* window = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* gps = qobject_cast<Window*>(w); gps && gps->isVisible()) window = gps;
-    if (!window) return nullptr;
-    for (QPushButton* b : window->findChildren<QPushButton*>())
-        if (b->text() == QLatin1String("CONECTAR")) b->click();
-    // The receiver sends its two sentences in turn, one every half second.
-    const std::string fix[] = {
-        "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n",
-        "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n"};
-    for (int half = 0; half < 16; ++half) {
-        const std::string& sentence = fix[half % 2];
-        if (write(master, sentence.data(), sentence.size()) < 0) break;
-        QTest::qWait(500);
-    }
-    return window;
-}
-
-QWidget* openGps() {
-    GPS();
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* gps = qobject_cast<Window*>(w); gps && gps->isVisible()) return gps;
-    return nullptr;
-}
+// A fix east of Greenwich (the example receiver) and one in the western Americas.
+const std::string kFixMunich[2] = {
+    "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n",
+    "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n"};
+const std::string kFixCalifornia[2] = {
+    "$GPGGA,184530,3843.1120,N,12118.8704,W,1,09,0.8,12.3,M,-30.1,M,,*4B\r\n",
+    "$GPRMC,184530,A,3843.1120,N,12118.8704,W,000.3,120.5,150526,,*0A\r\n"};
 
 }  // namespace
 }  // namespace zentrav
@@ -199,154 +184,178 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QDir dir(QString::fromLocal8Bit(argv[1]));
-    kitSettings().confirmMode = false;
     RecordingMessages messages;
-
-    QWidget screen;
-    screen.setWindowTitle(QStringLiteral("Zentrav"));
-    screen.setGeometry(0, 0, kScreenWidthPx, kScreenHeightPx);
-    screen.show();
-    if (!QTest::qWaitForWindowExposed(&screen)) return 1;
-    OWND = &screen;
-    CAPLICACION = "Zentrav";
-    CVERSION = "8.8.0";
     // The viewer's scratch table goes to a folder of its own.
     QTemporaryDir programFolder;
     qputenv("ZENTRAV_DIR", programFolder.path().toLocal8Bit());
 
+    // The program as MAIN sets it up: the names of the run, the main window, the menu in it.
+    CAPLICACION = "Zentrav";
+    CVERSION = "8.8.0";
     std::unique_ptr<TAppl> appl = TAppl::New();
     nameApplication(*appl);
     OAPPL = appl.get();
+    kitSettings().confirmMode = false;
+    MainWindow screen(QString::fromStdString(appl->cName), [] { return true; });
+    OWND = &screen;
+    kitSettings().screen = &screen;
+    kitSettings().defaultBoxTitle = CAPLICACION + " " + CVERSION;
+    kitSettings().applicationTitle = appl->cName + " " + appl->cVer;
+    screen.show();
+    if (!QTest::qWaitForWindowExposed(&screen)) return 1;
+    auto menu = std::make_unique<Menu>();
+    if (!shown(menu->dialog())) return 1;
 
     const std::vector<Shot> pictures = {
-        {"mnu-opening.png",
-         [&](std::shared_ptr<void>& keep) -> QWidget* {
-             auto menu = std::make_shared<Menu>();
-             keep = menu;
-             menu->dialog().open();
-             if (!QTest::qWaitForWindowActive(&menu->dialog())) return nullptr;
-             return &menu->dialog();
+        {"mnu-opening.png", [&](std::shared_ptr<void>&) { return true; }},
+        {"mnu-terminar.png",
+         [&](std::shared_ptr<void>& keep) {
+             return shown(*kept(keep, std::make_shared<MessageBox>(BoxKind::Question, "Terminar Aplicacion", appl->cName)));
          }},
         {"sobre.png",
-         [&](std::shared_ptr<void>& keep) -> QWidget* {
-             auto box = std::shared_ptr<Dialog>(aboutBox().release());
-             keep = box;
-             box->open();
-             return QTest::qWaitForWindowActive(box.get()) ? box.get() : nullptr;
-         }},
+         [&](std::shared_ptr<void>& keep) { return shown(*kept(keep, std::shared_ptr<Dialog>(aboutBox().release()))); }},
         {"stsbat-85.png",
-         [&](std::shared_ptr<void>& keep) -> QWidget* {
-             auto box = std::shared_ptr<Dialog>(batteryBox(85).release());
-             keep = box;
-             box->open();
-             return QTest::qWaitForWindowActive(box.get()) ? box.get() : nullptr;
-         }},
+         [&](std::shared_ptr<void>& keep) { return shown(*kept(keep, std::shared_ptr<Dialog>(batteryBox(85).release()))); }},
         {"stsbat-no-battery.png",
-         [&](std::shared_ptr<void>& keep) -> QWidget* {
-             auto box = std::shared_ptr<Dialog>(batteryBox(255).release());
-             keep = box;
-             box->open();
-             return QTest::qWaitForWindowActive(box.get()) ? box.get() : nullptr;
+         [&](std::shared_ptr<void>& keep) { return shown(*kept(keep, std::shared_ptr<Dialog>(batteryBox(255).release()))); }},
+        {"gps-opening.png", [&](std::shared_ptr<void>& keep) { return openGps(keep) != nullptr; }},
+        {"gps-connected.png", [&](std::shared_ptr<void>& keep) { return connectedGps(keep, kFixMunich); }},
+        {"gps-connected-west.png", [&](std::shared_ptr<void>& keep) { return connectedGps(keep, kFixCalifornia); }},
+        {"gps-open-failed.png",
+         [&](std::shared_ptr<void>& keep) {
+             setenv("ZENTRAV_COM4", "/nonexistent/tty", 1);
+             std::shared_ptr<void> window;
+             Window* gps = openGps(window);
+             if (!gps) return false;
+             auto box = std::make_shared<MessageBox>(BoxKind::Information, "Fallo al abrir Com4:", "Information");
+             keep = std::shared_ptr<void>(nullptr, [window, box](void*) mutable {
+                 box.reset();
+                 window.reset();
+             });
+             return shown(*box);
          }},
-        {"gps-opening.png", [&](std::shared_ptr<void>&) -> QWidget* { return openGps(); }},
-        {"gps-connected.png", [&](std::shared_ptr<void>& keep) -> QWidget* { return connectedGps(keep); }},
-        {"convlatlon-opening.png",
-         [&](std::shared_ptr<void>& keep) -> QWidget* { return &openScreen<ConvLatLon>(keep, messages)->dialog(); }},
+        {"convlatlon-opening.png", [&](std::shared_ptr<void>& keep) { return openScreen<ConvLatLon>(keep, messages) != nullptr; }},
         {"convlatlon-locator-typed.png",
-         [&](std::shared_ptr<void>& keep) -> QWidget* {
+         [&](std::shared_ptr<void>& keep) {
              ConvLatLon* s = openScreen<ConvLatLon>(keep, messages);
              tapField(s->dialog().edit(ConvLatLon::kLoc));
              type(QStringLiteral("IO91WM"));
-             return &s->dialog();
+             return true;
+         }},
+        {"convlatlon-west.png",
+         [&](std::shared_ptr<void>& keep) {
+             ConvLatLon* s = openScreen<ConvLatLon>(keep, messages);
+             tapField(s->dialog().edit(ConvLatLon::kLatGra));
+             type(QStringLiteral("37\t46\t29.6\t-122\t25\t9.9\t"));
+             return true;
          }},
         {"convlatlon-south-west.png",
-         [&](std::shared_ptr<void>& keep) -> QWidget* {
+         [&](std::shared_ptr<void>& keep) {
              ConvLatLon* s = openScreen<ConvLatLon>(keep, messages);
              tapField(s->dialog().edit(ConvLatLon::kLat));
              type(QStringLiteral("-0.5\t-123.456789"));
-             return &s->dialog();
+             return true;
          }},
-        {"caldisrum-opening.png",
-         [&](std::shared_ptr<void>& keep) -> QWidget* { return &openScreen<CalDisRum>(keep, messages)->dialog(); }},
+        {"convlatlon-locator-erroneo.png",
+         [&](std::shared_ptr<void>& keep) {
+             auto screen = std::make_shared<ConvLatLon>(messages);
+             if (!shown(screen->dialog())) return false;
+             tapField(screen->dialog().edit(ConvLatLon::kLoc));
+             type(QStringLiteral("SJ19JK"));
+             auto box = std::make_shared<MessageBox>(BoxKind::Stop, "Locator erroneo", "Stop");
+             keep = std::shared_ptr<void>(nullptr, [screen, box](void*) mutable {
+                 box.reset();
+                 screen.reset();
+             });
+             return shown(*box);
+         }},
+        {"caldisrum-opening.png", [&](std::shared_ptr<void>& keep) { return openScreen<CalDisRum>(keep, messages) != nullptr; }},
         {"caldisrum-results.png",
-         [&](std::shared_ptr<void>& keep) -> QWidget* {
+         [&](std::shared_ptr<void>& keep) {
              openScreen<CalDisRum>(keep, messages);
              type(QStringLiteral("JM19\tIN80\t"));
-             return QApplication::activeModalWidget();
+             return true;
          }},
         {"alert-two-options.png",
-         [&](std::shared_ptr<void>& keep) -> QWidget* {
-             return openBox<AlertBox>(keep, fromUtf8("¿Borrar el registro?"), std::vector<std::string>{"Si", "No"}, 2,
-                                      CAPLICACION + " " + CVERSION);
+         [&](std::shared_ptr<void>& keep) {
+             return shown(*kept(keep, std::make_shared<AlertBox>(fromUtf8("¿Borrar el registro?"),
+                                                                std::vector<std::string>{"Si", "No"}, 2,
+                                                                kitSettings().defaultBoxTitle)));
          }},
         {"alert-long-options.png",
-         [&](std::shared_ptr<void>& keep) -> QWidget* {
-             return openBox<AlertBox>(keep, std::string("La tabla ha cambiado"),
-                                      std::vector<std::string>{"Guardar", "Descartar", "Volver"}, 1, std::string("Salir"));
+         [&](std::shared_ptr<void>& keep) {
+             return shown(*kept(keep, std::make_shared<AlertBox>(std::string("La tabla ha cambiado"),
+                                                                std::vector<std::string>{"Guardar", "Descartar", "Volver"},
+                                                                1, std::string("Salir"))));
          }},
         {"msgmeter.png",
-         [&](std::shared_ptr<void>& keep) -> QWidget* {
-             MeterBox* box = openBox<MeterBox>(keep, std::string("Procesando..."), std::string("Espere por favor"));
+         [&](std::shared_ptr<void>& keep) {
+             auto* box = kept(keep, std::make_shared<MeterBox>(std::string("Procesando..."), std::string("Espere por favor")));
              box->meter()->setValue(4);
-             return box;
+             return shown(*box);
          }},
         {"msgevo.png",
-         [&](std::shared_ptr<void>& keep) -> QWidget* {
-             return openBox<EvoBox>(keep, std::string("Copiando gps.dbf"), std::string("Registro 120 de 300"),
-                                    std::string("Espere por favor"));
+         [&](std::shared_ptr<void>& keep) {
+             return shown(*kept(keep, std::make_shared<EvoBox>(std::string("Copiando gps.dbf"),
+                                                              std::string("Registro 120 de 300"),
+                                                              std::string("Espere por favor"))));
          }},
         {"dmsgget.png",
-         [&](std::shared_ptr<void>& keep) -> QWidget* {
-             return openBox<DateBox>(keep, std::string("Fecha"), std::string("Fecha de salida:"), Date::fromYmd(2008, 3, 5));
+         [&](std::shared_ptr<void>& keep) {
+             return shown(*kept(keep, std::make_shared<DateBox>(std::string("Fecha"), std::string("Fecha de salida:"),
+                                                               Date::fromYmd(2008, 3, 5))));
          }},
         {"msgdate-march-2008.png",
-         [&](std::shared_ptr<void>& keep) -> QWidget* {
-             return openBox<CalendarDialog>(keep, Date::fromYmd(2008, 3, 5), std::optional<std::string>(),
-                                            Date::fromYmd(2008, 3, 12));
+         [&](std::shared_ptr<void>& keep) {
+             return shown(*kept(keep, std::make_shared<CalendarDialog>(Date::fromYmd(2008, 3, 5), std::optional<std::string>(),
+                                                                      Date::fromYmd(2008, 3, 12))));
          }},
         {"msgdate-prompt.png",
-         [&](std::shared_ptr<void>& keep) -> QWidget* {
-             return openBox<CalendarDialog>(keep, Date::fromYmd(2008, 9, 1), std::optional<std::string>("Elija una fecha"),
-                                            Date::fromYmd(2008, 9, 1));
+         [&](std::shared_ptr<void>& keep) {
+             return shown(*kept(keep, std::make_shared<CalendarDialog>(Date::fromYmd(2008, 9, 1),
+                                                                      std::optional<std::string>("Elija una fecha"),
+                                                                      Date::fromYmd(2008, 9, 1))));
          }},
         {"msgdate-31-january-to-february.png",
-         [&](std::shared_ptr<void>& keep) -> QWidget* {
-             CalendarDialog* dialog = openBox<CalendarDialog>(keep, Date::fromYmd(2008, 1, 31), std::optional<std::string>(),
-                                                              Date::fromYmd(2008, 3, 12));
+         [&](std::shared_ptr<void>& keep) {
+             auto* dialog = kept(keep, std::make_shared<CalendarDialog>(Date::fromYmd(2008, 1, 31), std::optional<std::string>(),
+                                                                       Date::fromYmd(2008, 3, 12)));
+             if (!shown(*dialog)) return false;
              dialog->monthList()->setCurrentIndex(1);
-             return dialog;
+             return true;
          }},
         {"browsetxt.png",
-         [&](std::shared_ptr<void>& keep) -> QWidget* {
-             auto session = std::make_shared<TextViewerSession>(sampleReport(programFolder));
-             keep = session;
-             TextViewer* viewer = session->viewer();
-             if (!viewer || !QTest::qWaitForWindowActive(viewer)) return nullptr;
-             return viewer;
+         [&](std::shared_ptr<void>& keep) {
+             auto* session = kept(keep, std::make_shared<TextViewerSession>(sampleReport(programFolder)));
+             return session->viewer() && QTest::qWaitForWindowExposed(session->viewer()->window());
          }},
     };
 
     int failures = 0;
     for (const Shot& p : pictures) {
         std::shared_ptr<void> keep;
-        QWidget* window = p.open(keep);
+        const bool ready = p.open(keep);
         QApplication::processEvents();
         const QString path = dir.filePath(QString::fromLatin1(p.file));
-        QPixmap picture = window ? onScreen(screen, *window) : QPixmap();
+        QPixmap picture = ready ? screen.grab() : QPixmap();
         if (zoom > 1) picture = picture.scaled(picture.size() * zoom, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-        if (!window || !picture.save(path)) {
+        if (!ready || !picture.save(path)) {
             std::fprintf(stderr, "%s: not written\n", p.file);
             ++failures;
-            continue;
+        } else {
+            std::printf("%s\n", path.toLocal8Bit().constData());
         }
-        std::printf("%s\n", path.toLocal8Bit().constData());
-        // A dialog is put away without its close handler (the menu's would ask to end the program).
-        if (auto* dialog = qobject_cast<QDialog*>(window))
-            dialog->done(QDialog::Rejected);
-        else
-            window->close();
+        keep.reset();
         QApplication::processEvents();
+        if (topPanel() != &menu->dialog()) {
+            std::fprintf(stderr, "%s: the screen was not put away\n", p.file);
+            return 1;
+        }
     }
+    // The menu goes without its close handler (which would ask to end the program).
+    menu->dialog().done(QDialog::Rejected);
+    menu.reset();
+    kitSettings().screen = nullptr;
     OWND = nullptr;
     OAPPL = nullptr;
     return failures == 0 ? 0 : 1;

@@ -1,5 +1,9 @@
 #include "app/application.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
 #include <cstdlib>
 
 #include "app/globals.h"
@@ -16,6 +20,19 @@ constexpr int kExitAfterError = 1;
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setQuitOnLastWindowClosed(false);
+    useSpanishTexts(*this);
+}
+
+bool useSpanishTexts(QCoreApplication& app) {
+    const QLocale spanish(QLocale::Spanish, QLocale::Spain);
+    QLocale::setDefault(spanish);
+    auto* qt = new QTranslator(&app);
+    if (!qt->load(spanish, QStringLiteral("qtbase"), QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete qt;
+        return false;
+    }
+    QCoreApplication::installTranslator(qt);
+    return true;
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

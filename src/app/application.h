@@ -14,6 +14,11 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
+// The run's texts are Spanish: the default locale (names of months and days in Qt's own controls)
+// and Qt's own Spanish translations of its standard texts (Debian package qt6-translations-l10n).
+// False when the translations are not installed; the program then runs with Qt's English texts.
+bool useSpanishTexts(QCoreApplication& app);
+
 // Report, box, immediate end: the orderly exit is not run (no close guard, "borra.me" stays).
 [[noreturn]] void endOnRuntimeError(const RuntimeError& error);
 // Errors that are not the program's own (out of memory, a library's exception) end the same way.

@@ -2,27 +2,53 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QShowEvent>
+#include <QTimer>
 
 #include "kit/minimise.h"
+#include "kit/screen.h"
 
 namespace zentrav {
 
+namespace {
+constexpr int kActivationRetryMs = 50;
+}
+
 MainWindow::MainWindow(const QString& title, std::function<bool()> closeGuard) : closeGuard_(std::move(closeGuard)) {
     setWindowTitle(title);
-    resize(kScreenWidth, kScreenHeight);
+    // The pocket screen keeps its size: the screens inside it are laid out for it.
+    setFixedSize(kScreenWidth, kScreenHeight);
 }
 
 void MainWindow::bringToFront() {
     if (isMinimized()) showNormal();
     raise();
     activateWindow();
+    // A box of a window of its own (no pocket screen) comes back in front of it.
     if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this) {
         modal->raise();
         modal->activateWindow();
     }
 }
 
+void MainWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous()) return;
+    // The screen takes the keyboard when it appears. Without a window manager an activation asked
+    // for before the window is mapped gets lost: ask again once it is on screen.
+    activateWindow();
+    QTimer::singleShot(kActivationRetryMs, this, [this] {
+        if (isVisible() && !isActiveWindow()) activateWindow();
+    });
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (event->spontaneous() && topPanel()) {
+        event->ignore();
+        // After this event: the panel's close may ask a question in its own event loop.
+        QTimer::singleShot(0, this, [this] { askTopToClose(); });
+        return;
+    }
     if (closeGuard_ && !closeGuard_()) {
         event->ignore();
         return;
@@ -33,7 +59,26 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && topPanel()) {
+        QTimer::singleShot(0, this, [this] {
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+            showNormal();
+            raise();
+            activateWindow();
+            askTopToClose();
+        });
+        return;
+    }
     closeInsteadOfMinimise(this, event);
+}
+
+void MainWindow::askTopToClose() {
+    // A window system may repeat its request (a minimise reported once more by the platform)
+    // while the screen in front is answering the first one: it is the same request.
+    if (askingTop_) return;
+    askingTop_ = true;
+    if (QWidget* top = topPanel()) requestClose(top);
+    askingTop_ = false;
 }
 
 }  // namespace zentrav

@@ -27,7 +27,7 @@ constexpr const char* kGlobalVersion = "8.8.0";
 // Short enough for its line of the About box (96 dialog units).
 constexpr const char* kCopyright = "(c) 2026 Equipo Zentrav";
 
-// Closes what the main window owns (the menu and any box over it), ending their modal loops, and
+// Closes what the main window holds (the menu and any box over it), ending their modal loops, and
 // ends the program's own loop.
 void closeOwnedWindows(QWidget* window) {
     for (QDialog* dialog : window->findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) dialog->hide();
@@ -42,8 +42,9 @@ void nameApplication(TAppl& appl) {
     appl.cVer = kVersion;
 }
 
-bool STILLRUN(X11Display* display) {
-    return display ? raiseX11WindowByTitle(*display, kTitle) : pokeRunningInstance(kTitle);
+bool STILLRUN(X11Display* display, const InstanceListener& listener) {
+    if (display && raiseX11WindowByTitle(*display, kTitle)) return true;
+    return !listener.listening() && pokeRunningInstance(kTitle) != PokeResult::NoCopy;
 }
 
 bool CLSWND() {
@@ -62,16 +63,19 @@ int MAIN(int& argc, char** argv) {
 
     std::unique_ptr<X11Display> display;
     if (runsOnX11()) display = std::make_unique<X11Display>();
-    if (STILLRUN(display.get())) return 0;
+    // The per-user socket is taken before the check: of two copies started together, one holds it
+    // and the other finds it.
+    InstanceListener listener;
+    listener.listen(kTitle);
+    if (STILLRUN(display.get(), listener)) return 0;
 
     Application app(argc, argv);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/bitmaps/ICON.png")));
     display.reset();
     try {
-        // Where no X display tells the copies apart, a local socket does.
-        InstanceListener listener;
+        // A later copy asks through the socket to bring this one to the front.
         std::unique_ptr<QSocketNotifier> notifier;
-        if (!runsOnX11() && listener.listen(kTitle)) {
+        if (listener.listening()) {
             notifier = std::make_unique<QSocketNotifier>(listener.descriptor(), QSocketNotifier::Read);
             QObject::connect(notifier.get(), &QSocketNotifier::activated, [&listener] {
                 if (listener.acceptRequest())
@@ -86,6 +90,11 @@ int MAIN(int& argc, char** argv) {
 
         MainWindow window(qs(appl->cName), CLSWND);
         OWND = &window;
+        // The kit shows every screen inside the main window and titles its boxes from the names of
+        // the run.
+        kitSettings().screen = &window;
+        kitSettings().defaultBoxTitle = CAPLICACION + " " + CVERSION;
+        kitSettings().applicationTitle = appl->cName + " " + appl->cVer;
         bool ended = false;
         QObject::connect(&window, &MainWindow::closed, [&window, &ended] {
             ended = true;
@@ -101,6 +110,7 @@ int MAIN(int& argc, char** argv) {
 
         // The end of the run: every table still open is closed with what it holds.
         closeAllTables();
+        kitSettings().screen = nullptr;
         OWND = nullptr;
         OAPPL = nullptr;
         return 0;

@@ -14,10 +14,13 @@ class TAppl;
 void nameApplication(TAppl& appl);
 
 class X11Display;
+class InstanceListener;
 
-// True when another copy is running; it has then been brought to the front. On X11 the lookup
-// goes through `display`, which the caller keeps open for the start of the run.
-bool STILLRUN(X11Display* display);
+// True when another copy is running; it has then been brought to the front. It is found by the
+// title of its window on the X display (`display`, which the caller keeps open for the start of
+// the run; none when the program does not run on X11), or, when `listener` could not take the
+// per-user socket, through that socket.
+bool STILLRUN(X11Display* display, const InstanceListener& listener);
 
 // The main window's close guard: true when the window may close; otherwise the stop box
 // "No puede cerrarse la ventana" is shown.

@@ -5,19 +5,18 @@
 #include <QKeyEvent>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 
 #include <cmath>
 
-#include "app/globals.h"
-#include "app/tappl.h"
 #include "core/messages.h"
 #include "kit/controls.h"
 #include "kit/dialog.h"
 #include "kit/maskededit.h"
 #include "kit/messagebox.h"
 #include "kit/qtext.h"
+#include "kit/screen.h"
+#include "kit/settings.h"
 #include "platform/printer.h"
 #include "util/helpers.h"
 
@@ -39,6 +38,9 @@ constexpr double kAlertWidthUnits = 224;
 constexpr double kAlertRowUnits = 18;
 constexpr double kAlertButtonHeightUnits = 13;
 constexpr double kAlertMarginUnits = 6;
+constexpr double kAlertEdgeUnits = 3;  // kept free at the box's right edge
+
+constexpr int kTextGapPx = 3;
 
 constexpr std::uint32_t kBlack = 0;
 constexpr std::uint32_t kWhite = 16777215;
@@ -60,21 +62,14 @@ Label* boxText(QWidget* box, const std::string& text, const QRect& at) {
     return label;
 }
 
-// The screen's top-left corner: the main window's when it is shown, else the primary screen's.
-QPoint screenOrigin(const QWidget* window) {
-    if (OWND && OWND->isVisible() && OWND != window) return OWND->mapToGlobal(QPoint(0, 0));
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) return screen->availableGeometry().topLeft();
-    return QPoint(0, 0);
-}
-
 int characters(const std::string& text) { return static_cast<int>(text.size()); }
 
 }  // namespace
 
 QWidget* activeOwner() {
-    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (QWidget* modal = activeModal()) return modal;
     if (QWidget* active = QApplication::activeWindow()) return active;
-    return OWND;
+    return pocketScreen();
 }
 
 QRect boxUnitsToPixels(double x, double y, double width, double height) {
@@ -96,6 +91,7 @@ bool AJUSTA(MaskedEdit& field, const Value& fill, const Value& side) {
 ProgressBox::ProgressBox(const std::string& title, QWidget* owner)
     : QDialog(owner ? owner : activeOwner(), boxFlags()) {
     setModal(true);
+    placeOnScreen(this, PanelFrame::TitleBar);
     setFont(kitFont());
     setWindowTitle(qs(title));
     setFixedSize(kProgressBoxPx);
@@ -138,7 +134,7 @@ void ProgressBox::keyPressEvent(QKeyEvent* event) {
 
 void ProgressBox::closeEvent(QCloseEvent* event) {
     // The title-bar close waits for the work too; the work itself may close the box.
-    if (event->spontaneous() && busy()) {
+    if ((event->spontaneous() || closeRequestedByUser(this)) && busy()) {
         event->ignore();
         return;
     }
@@ -168,8 +164,7 @@ void MSGMETER(const MeterAction& action, const std::optional<std::string>& text,
         if (action) action(*box.meter(), *box.text(), self, flag);
     });
     box.exec();
-    const std::string concluded = OAPPL ? OAPPL->cName + " " + OAPPL->cVer : std::string();
-    showMessageBox(BoxKind::Information, "Proceso concluido", concluded);
+    showMessageBox(BoxKind::Information, "Proceso concluido", kitSettings().applicationTitle);
 }
 
 void MSGEVO(const EvoAction& action, const std::string& first, const std::string& second,
@@ -202,10 +197,19 @@ std::vector<AlertBox::Span> AlertBox::buttonSpans(const std::vector<std::string>
     for (const std::string& o : options) total += characters(o);
     const double free = kAlertWidthUnits - kUnitsPerCharacter * total;
     const double gap = free / static_cast<double>(options.size() + 1);
+    std::vector<double> widths;
+    for (const std::string& o : options) widths.push_back((kUnitsPerCharacter * characters(o) + gap) / 2);
+    // A row that would run past the box's right edge (and cut its last caption) is narrowed to
+    // fit, each button in proportion, the gaps kept.
+    double buttons = 0;
+    for (double w : widths) buttons += w;
+    const double gaps = kAlertMarginUnits * static_cast<double>(options.size());
+    const double room = kAlertBoxPx.width() / kBoxPixelsPerUnit - kAlertEdgeUnits - gaps;
+    if (buttons > room && room > 0)
+        for (double& w : widths) w *= room / buttons;
     std::vector<Span> spans;
     double left = kAlertMarginUnits;
-    for (const std::string& o : options) {
-        const double width = (kUnitsPerCharacter * characters(o) + gap) / 2;
+    for (double width : widths) {
         spans.push_back({left, width});
         left += width + kAlertMarginUnits;
     }
@@ -216,6 +220,7 @@ AlertBox::AlertBox(const std::string& message, const std::vector<std::string>& o
                    const std::string& title, QWidget* owner)
     : QDialog(owner ? owner : activeOwner(), boxFlags()) {
     setModal(true);
+    placeOnScreen(this, PanelFrame::TitleBar);
     setFont(kitFont());
     setWindowTitle(qs(title));
     setFixedSize(kAlertBoxPx);
@@ -225,6 +230,8 @@ AlertBox::AlertBox(const std::string& message, const std::vector<std::string>& o
     message_ = new Label(this);
     message_->setBytes(message);
     message_->setGeometry(boxUnitsToPixels(0, 2, kUnitsPerCharacter * characters(message) - 4, 15));
+    // The message starts at the box's left edge: its text keeps off the border.
+    message_->setContentsMargins(kTextGapPx, 0, 0, 0);
 
     const std::vector<Span> spans = buttonSpans(options);
     for (int i = 0; i < n; ++i) {
@@ -270,7 +277,7 @@ int ALERT(const std::string& message, const std::vector<std::string>& options, i
         showMessageBox(BoxKind::Information, message, "Information");
         return -1;
     }
-    AlertBox box(message, options, defaultOption, title.value_or(CAPLICACION + " " + CVERSION));
+    AlertBox box(message, options, defaultOption, title.value_or(kitSettings().defaultBoxTitle));
     box.exec();
     return box.answer();
 }
@@ -302,6 +309,7 @@ void DatePicker::refresh() {
 DateBox::DateBox(const std::string& title, const std::string& prompt, const Date& date, QWidget* owner)
     : QDialog(owner ? owner : activeOwner(), boxFlags()), working_(date.empty() ? Date::today() : date) {
     setModal(true);
+    placeOnScreen(this, PanelFrame::TitleBar);
     setFont(kitFont());
     setWindowTitle(qs(title));
     setFixedSize(kDateBoxPx);
@@ -315,14 +323,14 @@ DateBox::DateBox(const std::string& title, const std::string& prompt, const Date
     ok_ = new QPushButton(QStringLiteral("&Ok"), this);
     ok_->setGeometry(boxUnitsToPixels(6, 41, 35, 12));
     ok_->setDefault(true);
-    cancel_ = new QPushButton(QStringLiteral("&Cancel"), this);
+    cancel_ = new QPushButton(QStringLiteral("&Cancelar"), this);
     cancel_->setGeometry(boxUnitsToPixels(60, 41, 35, 12));
     connect(ok_, &QPushButton::clicked, this, [this] {
         confirmed_ = true;
         accept();
     });
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-    move(screenOrigin(this) + kDateBoxAtPx);
+    placeOnScreenAt(this, kDateBoxAtPx);
 }
 
 bool DMSGGET(const std::optional<std::string>& title, const std::string& prompt, Date& date) {

@@ -30,8 +30,8 @@ class MaskedEdit;
 constexpr double kBoxPixelsPerUnit = 2.0;
 QRect boxUnitsToPixels(double x, double y, double width, double height);
 
-// The owner of a box that names none: the active modal box, else the active window, else the main
-// window.
+// The owner of a box that names none: the active modal box, else the active window, else the pocket
+// screen.
 QWidget* activeOwner();
 
 // Justifies an edit field in place (util/helpers.h, ajustaText): its value, stripped and rid of
@@ -131,8 +131,9 @@ public:
 
     // The button geometry in layout units: all on one row at y 18, 13 high; with F = 224 - 6 x (the
     // characters of all options) and G = F / (n + 1), button i is (6 x its characters + G) / 2 wide;
-    // the first starts at 6, each next one 6 after the right edge of the one before. Nothing wraps:
-    // long options run past the box's right edge.
+    // the first starts at 6, each next one 6 after the right edge of the one before. A row that
+    // would run past the box's right edge is narrowed to end 3 units before it, every button in
+    // proportion, so that no caption is cut.
     struct Span {
         double left;
         double width;
@@ -154,7 +155,7 @@ private:
 
 // ALERT: the chosen option's position (from 1), or -1 (Escape, the title-bar close). Without
 // options it shows the message in an information box titled "Information" and answers -1. The
-// default title is CAPLICACION, a blank and CVERSION.
+// default title is the kit's default box title (kitSettings()).
 int ALERT(const std::string& message = {}, const std::vector<std::string>& options = {}, int defaultOption = 0,
           const std::optional<std::string>& title = {});
 
@@ -173,7 +174,7 @@ private:
 
 // The date box of DMSGGET: 190 x 120 pixels with its top-left corner at 23, 15 of the screen; the
 // prompt, a date picker bound to a working copy of the date, "&Ok" (the default button) and
-// "&Cancel".
+// "&Cancelar".
 class DateBox : public QDialog {
     Q_OBJECT
 public:

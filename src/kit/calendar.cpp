@@ -80,6 +80,7 @@ CalendarDialog::CalendarDialog(const Date& start, const std::optional<std::strin
     : QDialog(owner ? owner : activeOwner()), start_(start), today_(today), calendar_(start), year_(start.year()) {
     setModal(true);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    placeOnScreen(this, PanelFrame::TitleBar);
     setFont(calendarFont());
     setFixedSize(kCalendarPx);
     setWindowTitle(qs(prompt ? *prompt : DDATETOSTRING(start)));

@@ -17,7 +17,9 @@ namespace zentrav {
 QColor colorOf(std::uint32_t rgb);
 
 // A static text. Its text is in the program's character set; taps pass through it to the window
-// below, as they do through any static text.
+// below, as they do through any static text. A screen reader reads it by its text; a label that
+// shows a result carries an accessible name saying what it shows, and then gives the text it shows
+// as its value and description.
 class Label : public QLabel {
     Q_OBJECT
 public:

@@ -4,13 +4,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
 
 #include "kit/minimise.h"
 
-#include "app/globals.h"
 #include "core/error.h"
 #include "kit/controls.h"
 #include "kit/form.h"
@@ -28,12 +26,20 @@ namespace {
 constexpr int kFontPixels = 11;
 
 QWidget* defaultOwner() {
-    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (QWidget* modal = activeModal()) return modal;
     if (QWidget* active = QApplication::activeWindow()) return active;
-    return OWND;
+    return pocketScreen();
 }
 
 QString withoutAccessKey(QString caption) { return caption.remove(QLatin1Char('&')); }
+
+// A text placed at the dialog's edge would touch the frame: it keeps a few pixels away.
+constexpr int kTextGapPx = 3;
+void keepOffTheEdges(QLabel* label, const QRect& at, const QSize& dialog) {
+    const int left = unitsToPixels(at.x());
+    const int right = std::min(unitsToPixels(dialog.width()), kScreenWidthPx) - unitsToPixels(at.x() + at.width());
+    label->setContentsMargins(std::max(0, kTextGapPx - left), 0, std::max(0, kTextGapPx - right), 0);
+}
 
 }  // namespace
 
@@ -42,17 +48,6 @@ QFont kitFont() {
     font.setPixelSize(kFontPixels);
     font.setStyleHint(QFont::SansSerif);
     return font;
-}
-
-void centreOverScreen(QWidget* window) {
-    QRect area;
-    if (OWND && OWND->isVisible() && OWND != window)
-        area = QRect(OWND->mapToGlobal(QPoint(0, 0)), OWND->size());
-    else if (QScreen* screen = QGuiApplication::primaryScreen())
-        area = screen->availableGeometry();
-    if (area.isEmpty()) return;
-    const QSize size = window->frameGeometry().size().expandedTo(window->size());
-    window->move(area.center() - QPoint(size.width() / 2, size.height() / 2) + QPoint(1, 1));
 }
 
 Dialog::Dialog(const QString& templateName, QWidget* owner)
@@ -78,6 +73,7 @@ Dialog::Dialog(const QString& templateName, QWidget* owner)
             auto* label = new Label(this);
             label->setBytes(bytesOf(c.text));
             label->setAlignment(c.align | Qt::AlignVCenter);
+            keepOffTheEdges(label, c.units, template_.units);
             // A label is read by its text; a result label whose text changes carries a name too.
             if (!c.name.isEmpty()) label->setAccessibleName(c.name);
             refresh = [label] { label->refresh(); };
@@ -135,6 +131,7 @@ void Dialog::setUp(Qt::WindowFlags flags, const QSize& pixels) {
     if (!flags.testFlag(Qt::FramelessWindowHint))
         flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     setWindowFlags(Qt::Dialog | flags);
+    placeOnScreen(this, flags.testFlag(Qt::FramelessWindowHint) ? PanelFrame::Plain : PanelFrame::TitleBar);
     setFixedSize(pixels);
 }
 

@@ -1,6 +1,7 @@
 // A modal dialog built from a named template (kit/dialogtemplate.h): its controls are created in
 // template order (which is the tab order), placed at the program's one scale of dialog units
-// (kit/units.h), and reached by id. The dialog is centred over the main window when there is one.
+// (kit/units.h), and reached by id. The dialog is a panel of the pocket screen (kit/screen.h),
+// centred on it.
 //
 //   Dialog dlg("CALDISRUM");
 //   dlg.edit(4001)->bindText(start, "!!99!!");
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "kit/dialogtemplate.h"
+#include "kit/screen.h"
 
 class QPushButton;
 
@@ -32,9 +34,6 @@ class Picture;
 
 // The font of every kit window: the templates' 8-point system font at the program's scale.
 QFont kitFont();
-
-// Places a window centred over the main window (or the primary screen when there is none).
-void centreOverScreen(QWidget* window);
 
 class Dialog : public QDialog {
     Q_OBJECT

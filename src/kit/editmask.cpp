@@ -51,8 +51,9 @@ int EditMask::previous(int pos) const {
 }
 
 std::string EditMask::blank() const {
-    std::string text(picture_.size(), ' ');
-    if (point_ >= 0) text[static_cast<std::size_t>(point_)] = '.';
+    std::string text(picture_);
+    for (int i = 0; i < length(); ++i)
+        if (editable(i)) text[static_cast<std::size_t>(i)] = ' ';
     return text;
 }
 
@@ -111,6 +112,10 @@ int EditMask::backspace(std::string& text, int cursor) const {
 
 void EditMask::erase(std::string& text, int cursor) const {
     if (editable(cursor)) text[static_cast<std::size_t>(cursor)] = ' ';
+}
+
+void EditMask::erase(std::string& text, int from, int to) const {
+    for (int i = std::max(from, 0); i < std::min(to, length()); ++i) erase(text, i);
 }
 
 }  // namespace zentrav

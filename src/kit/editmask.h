@@ -34,7 +34,8 @@ public:
     int next(int pos) const;
     int previous(int pos) const;
 
-    // The text of an emptied numeric field: blanks, with the point kept.
+    // The text of an emptied field: blanks in every editable position (a numeric field keeps its
+    // point).
     std::string blank() const;
 
     struct Typed {
@@ -52,8 +53,10 @@ public:
 
     // Backspace: blanks the editable position before the cursor; returns the new cursor.
     int backspace(std::string& text, int cursor) const;
-    // Delete: blanks the position under the cursor.
+    // Delete: blanks the position under the cursor; with a selection, every editable position from
+    // `from` up to (not including) `to`.
     void erase(std::string& text, int cursor) const;
+    void erase(std::string& text, int from, int to) const;
 
 private:
     std::string picture_;

@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFocusEvent>
+#include <QKeyEvent>
+#include <QShortcutEvent>
 #include <QTimer>
 
 #include "kit/maskededit.h"
@@ -20,11 +22,17 @@ bool leavesControl(Qt::FocusReason reason) {
 
 Form::Form(QWidget* window) : QObject(window), window_(window) {
     window->setProperty(kFormProperty, QVariant::fromValue(static_cast<QObject*>(this)));
+    // A tap on the window itself ends the rule of the Tab taken as done, as any tap does.
+    window->installEventFilter(this);
 }
 
 Form* Form::of(const QWidget* widget) {
-    if (!widget) return nullptr;
-    return qobject_cast<Form*>(widget->window()->property(kFormProperty).value<QObject*>());
+    // A window of the kit may be a panel inside the main window: the nearest one that has a form.
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (auto* form = qobject_cast<Form*>(w->property(kFormProperty).value<QObject*>())) return form;
+        if (w->isWindow()) break;
+    }
+    return nullptr;
 }
 
 void Form::add(QWidget* control, int id, std::function<void()> refresh) {
@@ -69,6 +77,8 @@ void Form::refreshAll() {
 
 void Form::onClick(QAbstractButton* button, std::function<void()> action) {
     connect(button, &QAbstractButton::clicked, this, [this, button, action = std::move(action)] {
+        // A press that comes while a leaving action waits for its box belongs to no finished entry.
+        if (leaving_ > 0) return;
         const int before = refusals_;
         flushLeave();
         if (refusals_ != before) return;
@@ -84,7 +94,9 @@ void Form::onClick(QAbstractButton* button, std::function<void()> action) {
 }
 
 bool Form::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::FocusOut) return false;
+    if (swallowAdvance(event)) return true;
+    if (event->type() == QEvent::Shortcut) return pressByAccessKey(qobject_cast<QAbstractButton*>(watched), event);
+    if (event->type() != QEvent::FocusOut || watched == window_) return false;
     auto* control = qobject_cast<QWidget*>(watched);
     const auto* focus = static_cast<QFocusEvent*>(event);
     if (!control || !leavesControl(focus->reason()) || restoring_ || !window_->isVisible()) return false;
@@ -93,6 +105,32 @@ bool Form::eventFilter(QObject* watched, QEvent* event) {
     if (cancel_ && QApplication::focusWidget() == cancel_) return false;
     scheduleLeave();
     return false;
+}
+
+bool Form::swallowAdvance(QEvent* event) {
+    if (!advanced_) return false;
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        advanced_ = false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        return plain && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter);
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::Shortcut:
+        advanced_ = false;
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool Form::pressByAccessKey(QAbstractButton* button, QEvent* event) {
+    // Two buttons sharing a key: Qt moves the focus between them, as the user expects.
+    if (!button || static_cast<QShortcutEvent*>(event)->isAmbiguous() || !button->isEnabled()) return false;
+    if ((button->focusPolicy() & Qt::ClickFocus) && !button->hasFocus()) button->setFocus(Qt::ShortcutFocusReason);
+    button->click();
+    return true;
 }
 
 void Form::scheduleLeave() {
@@ -110,8 +148,12 @@ bool Form::flushLeave() {
         QPointer<QWidget> control = pending_.front();
         pending_.pop_front();
         if (!control || !window_->isVisible()) continue;
-        if (!leave(control)) {
+        ++leaving_;
+        const bool accepted = leave(control);
+        --leaving_;
+        if (!accepted) {
             pending_.clear();
+            advanced_ = false;
             ++refusals_;
             refused_ = control;
             restoring_ = true;

@@ -13,6 +13,14 @@
 // The cancel control (the button with the cancel id 2) is a way out, not a step: while the focus
 // sits on it, the leaving action of the field it came from waits, and pressing it drops that
 // action, so a wrong entry never keeps a user from cancelling.
+//
+// An access key (Alt and the underlined letter of a button) acts as a tap on its button: the
+// button takes the focus first, so the field being edited is left and its leaving action runs
+// before the button's action, which it can void by putting the focus back.
+//
+// A field that moved the focus on by itself (its last position filled) has done what the Tab or
+// Enter a user presses next by habit would do: that key, when it comes before any other key or
+// tap, is taken as already done.
 #pragma once
 
 #include <QObject>
@@ -31,7 +39,7 @@ class Form : public QObject {
 public:
     // The form of a top-level window; `window` owns it.
     explicit Form(QWidget* window);
-    // The form of the window that holds `widget`, or nullptr.
+    // The form of the window (or panel) that holds `widget`, or nullptr.
     static Form* of(const QWidget* widget);
 
     static constexpr int kNoId = -1;
@@ -59,6 +67,8 @@ public:
     // Drops the pending leaving actions (the window closes).
     void dropLeave();
     bool leavePending() const { return !pending_.empty(); }
+    // A field moved the focus on by itself: the next Tab or Enter is taken as already done.
+    void movedOnByItself() { advanced_ = true; }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -70,6 +80,8 @@ private:
         std::function<bool()> enabled;
     };
     Entry* entryOf(QWidget* control);
+    bool swallowAdvance(QEvent* event);
+    bool pressByAccessKey(QAbstractButton* button, QEvent* event);
     void scheduleLeave();
     bool leave(QWidget* control);
 
@@ -79,6 +91,8 @@ private:
     std::deque<QPointer<QWidget>> pending_;
     QPointer<QWidget> cancel_;
     bool scheduled_ = false;
+    bool advanced_ = false;   // a field moved the focus on by itself, and no key has come since
+    int leaving_ = 0;         // leaving actions running now (one may show a box and wait)
     bool restoring_ = false;  // the kit is putting the focus back: no control is being left
     int refusals_ = 0;        // how many leaving actions have put the focus back so far
     QPointer<QWidget> refused_;  // the field whose leaving action put the focus back last

@@ -51,6 +51,7 @@ void MaskedEdit::bindText(std::string& value, const std::string& picture) {
 void MaskedEdit::refresh() {
     text_ = read_ ? read_() : std::string();
     changed_ = false;
+    edited_ = false;
     show(hasFocus() ? mask_.first() : 0);
 }
 
@@ -65,12 +66,14 @@ bool MaskedEdit::leave() {
     clearOnType_ = false;
     text_ = read_ ? read_() : text_;
     setText(qs(text_));
-    return leaveAction_ ? leaveAction_() : true;
+    const bool accepted = leaveAction_ ? leaveAction_() : true;
+    if (accepted) edited_ = false;
+    return accepted;
 }
 
 void MaskedEdit::enter() {
     entered_ = true;
-    clearOnType_ = mask_.numeric() && !isReadOnly();
+    clearOnType_ = !isReadOnly();
     changed_ = false;
     if (read_) text_ = read_();
     show(mask_.first());
@@ -111,6 +114,13 @@ void MaskedEdit::moveOn() {
 
 void MaskedEdit::refuse() { emit refused(); }
 
+void MaskedEdit::eraseSelection() {
+    const int from = selectionStart();
+    mask_.erase(text_, from, from + selectionLength());
+    changed_ = true;
+    edited_ = true;
+}
+
 void MaskedEdit::typeText(const QString& typed) {
     if (isReadOnly()) return;
     for (const QChar ch : typed) {
@@ -120,7 +130,11 @@ void MaskedEdit::typeText(const QString& typed) {
             return;
         }
         int cursor = cursorPosition();
-        if (clearOnType_) {
+        if (hasSelectedText()) {
+            cursor = selectionStart();
+            eraseSelection();
+            clearOnType_ = false;
+        } else if (clearOnType_) {
             text_ = mask_.blank();
             cursor = mask_.first();
             clearOnType_ = false;
@@ -132,9 +146,11 @@ void MaskedEdit::typeText(const QString& typed) {
             return;
         }
         changed_ = true;
+        edited_ = true;
         show(result.cursor);
         if (result.filledLast && !kitSettings().confirmMode) {
             moveOn();
+            if (Form* form = Form::of(this); form && !hasFocus()) form->movedOnByItself();
             return;
         }
     }
@@ -153,6 +169,13 @@ void MaskedEdit::keyPressEvent(QKeyEvent* event) {
     }
     if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::SelectAll)) {
         QLineEdit::keyPressEvent(event);
+        return;
+    }
+    if ((event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) && hasSelectedText()) {
+        clearOnType_ = false;
+        const int from = selectionStart();
+        eraseSelection();
+        show(from);
         return;
     }
     switch (event->key()) {
@@ -180,6 +203,7 @@ void MaskedEdit::keyPressEvent(QKeyEvent* event) {
         clearOnType_ = false;
         if (const int before = mask_.backspace(text_, cursor); before != cursor) {
             changed_ = true;
+            edited_ = true;
             show(before);
         }
         return;
@@ -188,6 +212,7 @@ void MaskedEdit::keyPressEvent(QKeyEvent* event) {
         if (mask_.editable(cursor)) {
             mask_.erase(text_, cursor);
             changed_ = true;
+            edited_ = true;
             show(cursor);
         }
         return;

@@ -3,8 +3,9 @@
 // It shows the value through the picture ("999" shows 39 as " 39"; a number that does not fit
 // shows asterisks), takes typed characters by the picture's rules in overwrite mode, beeps for a
 // refused one, and:
-//   - in a numeric field, the first character typed after the field gains the focus clears the
-//     old text and starts the new one at the first position (cursor keys and erasing first keep it);
+//   - the first character typed after the field gains the focus clears the old text and starts the
+//     new one at the first position (cursor keys and erasing first keep it); typing over a
+//     selection (a double click, Ctrl+A) replaces it, and Delete or Backspace clear it;
 //   - Enter and Tab move to the next control, Shift+Tab to the previous one; filling the last
 //     position moves on as Enter would, unless confirm mode is on (kitSettings());
 //   - on leaving (kit/form.h) a text the user changed goes back into the value (numbers through
@@ -55,6 +56,10 @@ public:
     // the field was entered.
     std::string bytes() const { return text_; }
     bool changed() const { return changed_; }
+    // Whether the text is the user's own: changed by typing since the field last showed its value
+    // (a refresh) or since its leaving action last accepted it. A leaving action that only matters
+    // for a new entry asks this.
+    bool userChanged() const { return edited_; }
     const EditMask& mask() const { return mask_; }
 
     // Called by the form when the focus leaves the field: the changed text goes back into the
@@ -76,6 +81,7 @@ protected:
 
 private:
     void typeText(const QString& typed);
+    void eraseSelection();
     void show(int cursor);
     void moveOn();
     void refuse();
@@ -87,6 +93,7 @@ private:
     std::string text_;
     bool clearOnType_ = false;
     bool changed_ = false;
+    bool edited_ = false;
     bool entered_ = false;  // the user is in the field (a box over the window does not end it)
 };
 

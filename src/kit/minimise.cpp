@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "kit/screen.h"
+
 namespace zentrav {
 
 void closeInsteadOfMinimise(QWidget* window, QEvent* event) {
@@ -15,7 +17,7 @@ void closeInsteadOfMinimise(QWidget* window, QEvent* event) {
         window->raise();
         window->activateWindow();
         // A box the user is answering comes back in front of the window.
-        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window) {
+        if (QWidget* modal = activeModal(); modal && modal != window) {
             modal->raise();
             modal->activateWindow();
         }

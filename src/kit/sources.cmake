@@ -7,8 +7,8 @@ target_sources(zentrav_ui PRIVATE
   kit/maskededit.cpp
   kit/messagebox.cpp
   kit/minimise.cpp
-  kit/probe.cpp
   kit/qtplatform.cpp
+  kit/screen.cpp
   kit/settings.cpp
   kit/window.cpp)
 # Ready-made boxes, the month calendar, the browse control.

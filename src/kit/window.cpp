@@ -6,6 +6,7 @@
 #include "kit/minimise.h"
 
 #include "kit/dialog.h"
+#include "kit/screen.h"
 #include "kit/units.h"
 
 namespace zentrav {
@@ -15,6 +16,8 @@ constexpr int kActivationRetryMs = 50;
 }
 
 Window::Window(const QString& title, QWidget* parent) : QWidget(parent, Qt::Window), form_(new Form(this)) {
+    // On the pocket screen the window covers the screen, as a window of its own does on the device.
+    placeOnScreen(this, PanelFrame::Plain);
     setWindowTitle(title);
     setAccessibleName(title);
     setFont(kitFont());

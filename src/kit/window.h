@@ -1,6 +1,6 @@
-// A top-level window built in code (not modal): controls placed in pixels and kept in creation
-// order, a close check, the kit's enable conditions, and a minimise turned into a close request.
-// Its default size is the pocket screen.
+// A window built in code (not modal): controls placed in pixels and kept in creation order, a close
+// check, the kit's enable conditions, and a minimise turned into a close request. Its default size
+// is the pocket screen, which it covers as a panel (kit/screen.h).
 //
 //   auto* w = new Window("Zentrav GPS");
 //   w->addControl(new Label, Form::kNoId, {5, 5, 53, 20});

@@ -5,15 +5,19 @@
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdlib>
-#include <memory>
 #include <cstring>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 namespace zentrav {
@@ -116,16 +120,92 @@ void bringToFront(Display* dpy, Window root, Window w) {
     XSync(dpy, False);
 }
 
-sockaddr_un socketAddress(const std::string& title, socklen_t& length) {
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    // An abstract name (leading NUL): nothing on disk to clean up after a crash.
-    const std::string name = "zentrav-" + std::to_string(getuid()) + "-" + title;
-    const std::size_t n = std::min(name.size(), sizeof addr.sun_path - 2);
-    std::memcpy(addr.sun_path + 1, name.data(), n);
-    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
-    return addr;
+constexpr const char* kRuntimeDirVar = "XDG_RUNTIME_DIR";
+
+// A name part made of characters that are safe in a file name.
+std::string safePart(std::string_view text) {
+    std::string out;
+    for (const char c : text) out += std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' ? c : '_';
+    return out;
 }
+
+// The user's display session: the Wayland display, else the X display; none on the offscreen
+// platform. Copies on X11 and on Wayland of one session share it.
+std::string sessionPart() {
+    for (const char* var : {"WAYLAND_DISPLAY", "DISPLAY"})
+        if (const char* value = std::getenv(var); value && *value) return "-" + safePart(value);
+    return {};
+}
+
+// $XDG_RUNTIME_DIR when it is a folder of this user that nobody else may enter.
+std::string runtimeFolder() {
+    const char* dir = std::getenv(kRuntimeDirVar);
+    struct stat st {};
+    if (!dir || dir[0] != '/' || stat(dir, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() ||
+        (st.st_mode & 077) != 0)
+        return {};
+    return dir;
+}
+
+struct Address {
+    sockaddr_un addr{};
+    socklen_t length = 0;
+    std::string path;  // empty for an abstract name
+};
+
+Address addressOf(const std::string& title) {
+    Address a;
+    a.addr.sun_family = AF_UNIX;
+    const std::string name = "zentrav-" + safePart(title) + sessionPart();
+    if (const std::string dir = runtimeFolder(); !dir.empty()) {
+        const std::string path = dir + "/" + name + ".socket";
+        if (path.size() < sizeof a.addr.sun_path) {
+            std::memcpy(a.addr.sun_path, path.data(), path.size());
+            a.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
+            a.path = path;
+            return a;
+        }
+    }
+    // An abstract name (leading NUL), with the user's id: nothing on disk.
+    const std::string abstract = name + "-" + std::to_string(getuid());
+    const std::size_t n = std::min(abstract.size(), sizeof a.addr.sun_path - 2);
+    std::memcpy(a.addr.sun_path + 1, abstract.data(), n);
+    a.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
+    return a;
+}
+
+// Connects to the name; -1 when nobody listens there. Only a listener of this same user counts.
+int connectTo(const Address& a) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&a.addr), a.length) != 0 ||
+        getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != getuid()) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Holds a lock beside the socket file while a copy decides whether to take the name over, so that
+// two copies started together never both take it.
+class ClaimLock {
+public:
+    explicit ClaimLock(const std::string& socketPath) {
+        if (socketPath.empty()) return;
+        fd_ = open((socketPath + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ >= 0) flock(fd_, LOCK_EX);
+    }
+    ~ClaimLock() {
+        if (fd_ >= 0) close(fd_);
+    }
+    ClaimLock(const ClaimLock&) = delete;
+    ClaimLock& operator=(const ClaimLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
 
 }  // namespace
 
@@ -161,26 +241,43 @@ bool raiseX11WindowByTitle(X11Display& display, const std::string& title) {
 }
 
 InstanceListener::~InstanceListener() {
-    if (fd_ >= 0) close(fd_);
+    if (fd_ < 0) return;
+    // The file goes only while it is still this copy's socket.
+    struct stat mine {}, named {};
+    if (!path_.empty() && fstat(fd_, &mine) == 0 && stat(path_.c_str(), &named) == 0 && mine.st_ino == named.st_ino)
+        unlink(path_.c_str());
+    close(fd_);
 }
 
 bool InstanceListener::listen(const std::string& title) {
-    socklen_t length = 0;
-    const sockaddr_un addr = socketAddress(title, length);
-    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd_ < 0) return false;
-    if (bind(fd_, reinterpret_cast<const sockaddr*>(&addr), length) != 0 || ::listen(fd_, 4) != 0) {
-        close(fd_);
-        fd_ = -1;
+    const Address a = addressOf(title);
+    ClaimLock lock(a.path);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return false;
+    bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&a.addr), a.length) == 0;
+    if (!bound && errno == EADDRINUSE && !a.path.empty()) {
+        // A socket file nobody answers on was left by a copy that ended without removing it.
+        if (const int other = connectTo(a); other >= 0) {
+            close(other);
+        } else if (unlink(a.path.c_str()) == 0) {
+            bound = bind(fd, reinterpret_cast<const sockaddr*>(&a.addr), a.length) == 0;
+        }
+    }
+    if (!bound || ::listen(fd, 4) != 0) {
+        close(fd);
         return false;
     }
+    // With the socket file inside a folder nobody else may enter, the mode is a second guard.
+    if (!a.path.empty()) chmod(a.path.c_str(), 0600);
+    fd_ = fd;
+    path_ = a.path;
     return true;
 }
 
 bool InstanceListener::acceptRequest() {
     const int client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) return false;
-    // Only a copy of the same user can reach the socket: check the peer anyway.
+    // Only a copy of the same user can reach a socket file; the abstract name anyone can: check.
     ucred cred{};
     socklen_t len = sizeof cred;
     bool raise = false;
@@ -197,21 +294,25 @@ bool InstanceListener::acceptRequest() {
     return raise;
 }
 
-bool pokeRunningInstance(const std::string& title) {
-    socklen_t length = 0;
-    const sockaddr_un addr = socketAddress(title, length);
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
+PokeResult pokeRunningInstance(const std::string& title) {
+    const int fd = connectTo(addressOf(title));
+    if (fd < 0) return PokeResult::NoCopy;
     // A copy that accepts the connection is running, whether or not it answers in time.
-    const bool running = connect(fd, reinterpret_cast<const sockaddr*>(&addr), length) == 0;
-    if (running) {
-        const char request = kRaiseRequest;
-        pollfd p{fd, POLLIN, 0};
-        char answer = 0;
-        if (write(fd, &request, 1) == 1 && poll(&p, 1, kAnswerWaitMs) > 0) (void)!read(fd, &answer, 1);
-    }
+    PokeResult result = PokeResult::Running;
+    const char request = kRaiseRequest;
+    pollfd p{fd, POLLIN, 0};
+    char answer = 0;
+    if (write(fd, &request, 1) == 1 && poll(&p, 1, kAnswerWaitMs) > 0 && read(fd, &answer, 1) == 1 &&
+        answer == kRaiseRequest)
+        result = PokeResult::Answered;
     close(fd);
-    return running;
+    return result;
+}
+
+std::string instanceAddress(const std::string& title) {
+    const Address a = addressOf(title);
+    if (!a.path.empty()) return a.path;
+    return "@" + std::string(a.addr.sun_path + 1, a.length - offsetof(sockaddr_un, sun_path) - 1);
 }
 
 }  // namespace zentrav

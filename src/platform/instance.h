@@ -1,5 +1,5 @@
 // Finding a running copy of the program: by the exact title of a top-level window on an X display,
-// or, where the program does not run on X11, through a per-user local socket named after the title.
+// and through a per-user local socket named after the title, which every copy holds.
 #pragma once
 
 #include <string>
@@ -32,26 +32,43 @@ private:
 // true.
 bool raiseX11WindowByTitle(X11Display& display, const std::string& title);
 
-// The local-socket stand-in: a running copy listens; a new copy connects and asks it to come to
-// the front.
+// The per-user local socket a running copy always holds, so that a copy on any window system (X11,
+// Wayland, none) finds it. It is named after the title and the user's display session: a socket
+// file in $XDG_RUNTIME_DIR (the user's own folder) when there is one, else an abstract socket name
+// with the user's id. Tests give each run its own XDG_RUNTIME_DIR.
 class InstanceListener {
 public:
     InstanceListener() = default;
-    ~InstanceListener();
+    ~InstanceListener();  // closes the socket and removes its file
     InstanceListener(const InstanceListener&) = delete;
     InstanceListener& operator=(const InstanceListener&) = delete;
 
-    // Starts listening under the title's name; false when another copy already listens.
+    // Takes the name: true when this copy now listens under it; false when another copy holds it
+    // (or it cannot be taken). A socket file left by a copy that ended without removing it is
+    // taken over.
     bool listen(const std::string& title);
+    bool listening() const { return fd_ >= 0; }
     int descriptor() const { return fd_; }
-    // Takes one waiting request; true when it asked the copy to come to the front.
+    // Takes one waiting request; true when it asked the copy to come to the front (it has been
+    // answered).
     bool acceptRequest();
 
 private:
     int fd_ = -1;
+    std::string path_;  // the socket file, when the name is one
 };
 
-// Asks a copy listening under the title to come to the front; true when one answered.
-bool pokeRunningInstance(const std::string& title);
+enum class PokeResult {
+    NoCopy,    // nobody listens under the name
+    Running,   // a copy listens, but did not answer in time
+    Answered,  // a copy took the request to come to the front
+};
+
+// Asks the copy listening under the title to come to the front.
+PokeResult pokeRunningInstance(const std::string& title);
+
+// Where the copy of this user and session listens: a socket file's path, or "@" and an abstract
+// name.
+std::string instanceAddress(const std::string& title);
 
 }  // namespace zentrav

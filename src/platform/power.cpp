@@ -18,6 +18,14 @@ std::string firstLine(const std::filesystem::path& file) {
     return line;
 }
 
+// A battery that powers the machine: its scope is "System", or not given (a laptop's battery
+// gives none). A wireless mouse or keyboard reports its own battery with the scope "Device".
+bool ofTheSystem(const std::filesystem::path& supply) {
+    std::error_code error;
+    if (!std::filesystem::exists(supply / "scope", error)) return true;
+    return firstLine(supply / "scope") == "System";
+}
+
 }  // namespace
 
 int BATTERYLIFE(const std::string& root) {
@@ -27,7 +35,7 @@ int BATTERYLIFE(const std::string& root) {
     // The kernel names them BAT0, BAT1...: the main battery comes first.
     std::sort(supplies.begin(), supplies.end());
     for (const auto& supply : supplies) {
-        if (firstLine(supply / "type") != "Battery") continue;
+        if (firstLine(supply / "type") != "Battery" || !ofTheSystem(supply)) continue;
         const std::string capacity = firstLine(supply / "capacity");
         if (capacity.empty()) continue;
         try {

@@ -9,7 +9,9 @@ namespace zentrav {
 constexpr int kBatteryUnknown = 255;
 
 // The main battery's remaining charge in percent, read fresh from the power-supply class of the
-// kernel (the first supply of type "Battery" that reports a capacity), passed on as delivered.
+// kernel (the first supply of type "Battery" whose scope is the system, missing or "System", that
+// reports a capacity; a peripheral's battery, scope "Device", never counts), passed on as
+// delivered.
 // No battery: kBatteryUnknown. `root` names the class folder (tests point it elsewhere).
 int BATTERYLIFE(const std::string& root = "/sys/class/power_supply");
 

@@ -27,6 +27,14 @@ CalDisRum::CalDisRum(Messages& messages)
     d.edit(kDesde)->bindText(cDesde, kLocator);
     d.edit(kDesde)->onLeave([this] { return CHKLOC(cDesde, messages_); });
     d.edit(kHasta)->bindText(cHasta, kLocator);
+    // The results stand for the two locators they were computed from: typing another one
+    // clears them.
+    for (int id : {kDesde, kHasta}) {
+        MaskedEdit* field = d.edit(id);
+        QObject::connect(field, &QLineEdit::textChanged, &d, [this, field] {
+            if (field->userChanged()) clearResults();
+        });
+    }
     d.edit(kHasta)->onLeave([this] {
         if (!CHKLOC(cHasta, messages_)) return false;
         compute();
@@ -38,7 +46,13 @@ CalDisRum::CalDisRum(Messages& messages)
 
 CalDisRum::~CalDisRum() = default;
 
+// Both locators are needed: with one blank there is nothing to compute, and the results stay
+// empty (a distance of 0 or 40000 Km would be a wrong answer, not an absent one).
 void CalDisRum::compute() {
+    if (EMPTY(cDesde) || EMPTY(cHasta)) {
+        clearResults();
+        return;
+    }
     const Number bearing = RUMBO(cDesde, cHasta);
     const Number distance = DIST(cDesde, cHasta);
     nRumbo = bearing;
@@ -48,6 +62,12 @@ void CalDisRum::compute() {
     d.label(kShortDistance)->setBytes(STR(distance) + kKilometres);
     d.label(kLongBearing)->setBytes(STR(longPathBearing(bearing)) + kDegreeSign);
     d.label(kLongDistance)->setBytes(STR(longPathDistance(distance)) + kKilometres);
+}
+
+void CalDisRum::clearResults() {
+    nRumbo.reset();
+    nDist.reset();
+    for (int id : {kShortDistance, kShortBearing, kLongDistance, kLongBearing}) dialog_->label(id)->setBytes(std::string());
 }
 
 void CALDISRUM() {

@@ -28,8 +28,10 @@ public:
     // Dark blue (red 0, green 0, blue 128), red in the lowest byte.
     static constexpr std::uint32_t kResultColor = 8388608;
 
-    // Bearing and distance of both paths from the two texts as they stand, into the four labels.
+    // Bearing and distance of both paths from the two texts as they stand, into the four labels;
+    // with either locator blank the labels are emptied instead.
     void compute();
+    void clearResults();
 
     std::string cDesde;
     std::string cHasta;

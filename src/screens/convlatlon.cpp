@@ -1,5 +1,7 @@
 #include "screens/convlatlon.h"
 
+#include <cmath>
+
 #include "core/text.h"
 #include "geo/angles.h"
 #include "geo/locator.h"
@@ -12,11 +14,36 @@ namespace zentrav {
 namespace {
 
 constexpr const char* kDegrees = "999";
+// Longitudes run from -180 to 180: four places, a minus sign taking one.
+constexpr const char* kLongitudeDegrees = "9999";
 constexpr const char* kSeconds = "99.99";
 constexpr const char* kLatitude = "999.999999";
 constexpr const char* kLongitude = "9999.999999";
 constexpr const char* kLocator = "!!99!!";
 constexpr int kLocatorLength = 6;
+constexpr int kSecondsDecimals = 2;  // as the seconds' field shows them
+constexpr double kSixty = 60;
+
+// Degrees, minutes and seconds of an angle as the three fields show them together: the seconds are
+// rounded to their field's two decimals first, and a full 60 is carried into the minutes and on
+// into the degrees (away from zero, the sign kept), so that 39.449999 shows 39 27 0.00, never
+// 39 26 60.00.
+struct ShownDms {
+    Number degrees, minutes, seconds;
+};
+ShownDms shownDms(double angle) {
+    ShownDms d{DEC2GRA(angle), DEC2MIN(angle), ROUND(DEC2SEC(angle), kSecondsDecimals)};
+    if (d.seconds.value() >= kSixty) {
+        d.seconds = ROUND(d.seconds - Number::whole(kSixty), kSecondsDecimals);
+        d.minutes = d.minutes + Number::whole(1);
+    }
+    if (d.minutes.value() >= kSixty) {
+        d.minutes = d.minutes - Number::whole(kSixty);
+        const double away = std::signbit(d.degrees.value()) ? -1 : 1;
+        d.degrees = Number::whole(d.degrees.value() + away);
+    }
+    return d;
+}
 
 }  // namespace
 
@@ -38,7 +65,7 @@ ConvLatLon::ConvLatLon(Messages& messages)
         {kLatGra, &nLatGra, kDegrees, &ConvLatLon::leaveLatitude},
         {kLatMin, &nLatMin, kDegrees, &ConvLatLon::leaveLatitude},
         {kLatSeg, &nLatSeg, kSeconds, &ConvLatLon::leaveLatitude},
-        {kLonGra, &nLonGra, kDegrees, &ConvLatLon::leaveLongitude},
+        {kLonGra, &nLonGra, kLongitudeDegrees, &ConvLatLon::leaveLongitude},
         {kLonMin, &nLonMin, kDegrees, &ConvLatLon::leaveLongitude},
         {kLonSeg, &nLonSeg, kSeconds, &ConvLatLon::leaveLongitude},
         {kLat, &nLat, kLatitude, &ConvLatLon::leaveDecimals},
@@ -75,17 +102,19 @@ bool ConvLatLon::leaveLongitude() {
 }
 
 void ConvLatLon::degreesFromDecimals() {
-    nLatGra = DEC2GRA(nLat.value());
+    const ShownDms lat = shownDms(nLat.value());
+    nLatGra = lat.degrees;
     refresh(kLatGra);
-    nLatMin = DEC2MIN(nLat.value());
+    nLatMin = lat.minutes;
     refresh(kLatMin);
-    nLatSeg = DEC2SEC(nLat.value());
+    nLatSeg = lat.seconds;
     refresh(kLatSeg);
-    nLonGra = DEC2GRA(nLon.value());
+    const ShownDms lon = shownDms(nLon.value());
+    nLonGra = lon.degrees;
     refresh(kLonGra);
-    nLonMin = DEC2MIN(nLon.value());
+    nLonMin = lon.minutes;
     refresh(kLonMin);
-    nLonSeg = DEC2SEC(nLon.value());
+    nLonSeg = lon.seconds;
     refresh(kLonSeg);
 }
 
@@ -99,7 +128,12 @@ bool ConvLatLon::leaveDecimals() {
 // The typed locator is checked like the distance screen's: a blank field changes nothing, a wrong
 // one is refused with "Locator erroneo", and a square or field (4 or 2 characters) stands for the
 // subsquare it is completed to. The field keeps the text as typed.
+//
+// Only a locator the user typed moves the position: passing through the field leaves every value
+// as it is (the computed locator stands for the centre of its subsquare, and a position off the
+// locator grid, such as a longitude of 180, computes one that would be refused).
 bool ConvLatLon::leaveLocator() {
+    if (!dialog_->edit(kLoc)->userChanged()) return true;
     if (EMPTY(cLoc)) return true;
     if (!CHKLOC(cLoc, messages_)) return false;
     const std::string locator = completeLocator(cLoc);

@@ -17,6 +17,8 @@ namespace {
 constexpr const char* kTitle = "Zentrav GPS";
 constexpr const char* kFirstPort = "COM4";
 constexpr const char* kDegreesPicture = "999.999999";
+// Longitudes west of 99 degrees need a fourth place.
+constexpr const char* kLongitudePicture = "9999.999999";
 constexpr int kPorts = 9;
 
 std::string valueOf(const std::optional<std::string>& member) { return member.value_or(std::string()); }
@@ -74,7 +76,7 @@ void GpsScreen::createControls() {
     label("Lat dec.", {5, 72, 50, 20});
     field("Lat dec.", {60, 72, 80, 20}, [&gps] { return fixedFormat(gps.nLat, kDegreesPicture); }, true);
     label("Lon dec.", {5, 94, 50, 20});
-    field("Lon dec.", {60, 94, 80, 20}, [&gps] { return fixedFormat(gps.nLong, kDegreesPicture); }, true);
+    field("Lon dec.", {60, 94, 80, 20}, [&gps] { return fixedFormat(gps.nLong, kLongitudePicture); }, true);
     label("Fix", {5, 118, 50, 20});
     field("Fix", {60, 116, 30, 20}, [&gps] { return gps.cFix; });
     label("Sats", {80, 118, 50, 20});

@@ -11,7 +11,6 @@
 #include "kit/dialog.h"
 #include "kit/form.h"
 #include "kit/messagebox.h"
-#include "kit/probe.h"
 #include "screens/caldisrum.h"
 #include "screens/convlatlon.h"
 #include "screens/gps.h"
@@ -136,7 +135,6 @@ Menu::~Menu() { dialog_->picture(kLogo)->release(); }
 
 void MNU() {
     Menu menu;
-    installStartupProbe(&menu.dialog());
     menu.dialog().run();
 }
 

@@ -44,8 +44,11 @@ std::unique_ptr<Dialog> batteryBox(int charge) {
     bar->setRange(0, 100);
     bar->setTextVisible(false);
     bar->setAccessibleName(QStringLiteral("Carga de la bateria"));
-    // A charge above 100 fills the bar; an unknown one leaves it empty.
-    bar->setValue(charge == kBatteryUnknown ? 0 : std::clamp(charge, 0, 100));
+    // A charge above 100 fills the bar; an unknown one leaves it empty, without a value to read.
+    if (charge == kBatteryUnknown)
+        bar->reset();
+    else
+        bar->setValue(std::clamp(charge, 0, 100));
 
     d->onTap([d] { d->accept(); });
     return box;

@@ -55,6 +55,8 @@ QFont viewerFont() {
 TextViewer::TextViewer(QWidget* owner) : QDialog(owner ? owner : activeOwner()) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setModal(true);
+    // On the pocket screen the viewer covers the screen, as a window of its own does on the device.
+    placeOnScreen(this, PanelFrame::Plain);
     setWindowTitle(QString::fromLatin1(kViewerTitle));
     setFont(kitFont());
     resize(kScreenWidthPx, kScreenHeightPx);

@@ -13,12 +13,12 @@
 #include <memory>
 #include <optional>
 
-#include "app/globals.h"
-#include "app/tappl.h"
 #include "kit/boxes.h"
 #include "kit/controls.h"
 #include "kit/maskededit.h"
 #include "kit/qtext.h"
+#include "kit/screen.h"
+#include "kit/settings.h"
 #include "platform/printer.h"
 #include "support/boxes.h"
 #include "support/modal.h"
@@ -27,22 +27,19 @@
 namespace zentrav {
 namespace {
 
-// The program-wide variables as MAIN sets them.
+// The kit's settings as the program fills them at start: the default title of a choice box, the
+// application's name and version.
 class Boxes : public testing::Test {
 protected:
     void SetUp() override {
-        appl = std::make_unique<TAppl>();
-        appl->cName = "Zentrav";
-        appl->cVer = "8.2.1";
-        OAPPL = appl.get();
-        CAPLICACION = "Zentrav";
-        CVERSION = "8.8.0";
+        kitSettings().defaultBoxTitle = "Zentrav 8.8.0";
+        kitSettings().applicationTitle = "Zentrav 8.2.1";
     }
     void TearDown() override {
-        OAPPL = nullptr;
-        OWND = nullptr;
+        kitSettings().defaultBoxTitle.clear();
+        kitSettings().applicationTitle.clear();
+        kitSettings().screen = nullptr;
     }
-    std::unique_ptr<TAppl> appl;
 };
 
 // The message boxes seen (the progress boxes, which Escape does not close, are left out).
@@ -81,7 +78,7 @@ TEST_F(Boxes, AlertLaysOutItsButtonsInUnitsOfTwoPixelsAndFocusesTheDefault) {
     EXPECT_EQ(focused, "No");
 }
 
-TEST(AlertGeometry, FollowsTheRowFormulaEvenPastTheBoxEdge) {
+TEST(AlertGeometry, FollowsTheRowFormulaAndNarrowsARowPastTheBoxEdge) {
     const struct {
         const char* name;
         std::vector<std::string> options;
@@ -90,8 +87,13 @@ TEST(AlertGeometry, FollowsTheRowFormulaEvenPastTheBoxEdge) {
         {"one option of 4", {"Vale"}, {{6, (24 + 200 / 2.0) / 2}}},
         {"three of 1, 2 and 3", {"A", "Bb", "Ccc"}, {{6, (6 + 188 / 4.0) / 2}, {6 + 26.5 + 6, (12 + 47) / 2.0},
                                                      {6 + 26.5 + 6 + 29.5 + 6, (18 + 47) / 2.0}}},
-        // 40 characters leave F = -16: the gap is negative and the row runs on regardless.
-        {"long options", {std::string(20, 'x'), std::string(20, 'y')}, {{6, (120 - 16 / 3.0) / 2}, {6 + (120 - 16 / 3.0) / 2 + 6, (120 - 16 / 3.0) / 2}}},
+        // 40 characters leave F = -16 and two buttons of 57.33 units: the row would end at 126.67
+        // units, past the box's 112. Narrowed to end at 109, each button is 97 / 2 units wide.
+        {"long options", {std::string(20, 'x'), std::string(20, 'y')}, {{6, 48.5}, {60.5, 48.5}}},
+        // 22 characters: buttons of 32.5, 38.5 and 29.5 units would end at 118.5; narrowed in
+        // proportion to the 91 units left beside the gaps, the row ends at 109.
+        {"three long options", {"Guardar", "Descartar", "Volver"},
+         {{6, 32.5 * 91 / 100.5}, {12 + 32.5 * 91 / 100.5, 38.5 * 91 / 100.5}, {18 + 71 * 91 / 100.5, 29.5 * 91 / 100.5}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,6 +104,19 @@ TEST(AlertGeometry, FollowsTheRowFormulaEvenPastTheBoxEdge) {
             EXPECT_DOUBLE_EQ(spans[i].width, c.spans[i].width) << "button " << i + 1;
         }
     }
+}
+
+TEST_F(Boxes, AlertCaptionsFitTheirButtonsInsideTheBox) {
+    QStringList cut;
+    test::WhenShown<AlertBox> look([&](AlertBox& box) {
+        for (QPushButton* b : box.buttons())
+            if (b->fontMetrics().horizontalAdvance(b->text()) + 8 > b->width() || b->geometry().right() >= box.width() - 4)
+                cut << b->text();
+        box.reject();
+    });
+    EXPECT_EQ(ALERT("La tabla ha cambiado", {"Guardar", "Descartar", "Volver"}, 1), -1);
+    ASSERT_TRUE(look.ran());
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(", ").toStdString();
 }
 
 TEST_F(Boxes, AlertAnswersWithTheButtonPressedOrMinusOne) {
@@ -195,8 +210,8 @@ TEST_F(Boxes, MsgMeterWithoutArgumentsShowsTheDefaultsThenTheConcludedBox) {
     const auto boxes = messageBoxes(answerer);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Proceso concluido");
-    EXPECT_EQ(boxes[0].title, "Zentrav 8.2.1") << "the application object's name and version, not CVERSION";
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(boxes[0].title, "Zentrav 8.2.1") << "the application's name and version, not the default box title";
+    EXPECT_EQ(activeModal(), nullptr);
 }
 
 TEST_F(Boxes, MsgMeterRunsItsActionOnceTheBoxIsDrawnAndMovesTheMeter) {
@@ -279,7 +294,7 @@ TEST_F(Boxes, MsgEvoShowsTwoLinesRunsItsActionAndClosesWithoutAMessage) {
                 second.setBytes("Registro 1");
             };
         MSGEVO(action, c.first, c.second, c.title);
-        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the box closed when the work was done";
+        EXPECT_EQ(activeModal(), nullptr) << "the box closed when the work was done";
         EXPECT_TRUE(messageBoxes(answerer).empty());
         if (!c.withAction) continue;
         EXPECT_EQ(seen.calls, 1);
@@ -347,16 +362,17 @@ TEST_F(Boxes, DateBoxStandsAtItsPlaceOnTheScreenWithItsControls) {
     screen.setGeometry(40, 30, 240, 320);
     screen.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
-    OWND = &screen;
+    kitSettings().screen = &screen;
     Date date = Date::fromYmd(2020, 12, 31);
     QPoint at;
     QSize size;
     QRect picker, ok, cancel;
     QString okText, cancelText, title;
-    bool okDefault = false;
+    bool okDefault = false, inside = false;
     test::WhenShown<DateBox> answer([&](DateBox& box) {
         // The box's corner, frame included, from the screen's top-left corner.
-        at = box.frameGeometry().topLeft() - screen.mapToGlobal(QPoint(0, 0));
+        at = panelFrameGeometry(&box).topLeft();
+        inside = screen.rect().contains(panelFrameGeometry(&box));
         size = box.size();
         picker = box.picker()->geometry();
         ok = box.okButton()->geometry();
@@ -369,12 +385,13 @@ TEST_F(Boxes, DateBoxStandsAtItsPlaceOnTheScreenWithItsControls) {
     });
     EXPECT_FALSE(DMSGGET({}, "", date));
     EXPECT_EQ(at, QPoint(23, 15));
+    EXPECT_TRUE(inside) << "a panel of the pocket screen";
     EXPECT_EQ(size, QSize(190, 120));
     EXPECT_EQ(picker, QRect(12, 36, 100, 24));
     EXPECT_EQ(ok, QRect(12, 82, 70, 24));
     EXPECT_EQ(cancel, QRect(120, 82, 70, 24));
     EXPECT_EQ(okText, "&Ok");
-    EXPECT_EQ(cancelText, "&Cancel");
+    EXPECT_EQ(cancelText, "&Cancelar") << "in Spanish";
     EXPECT_TRUE(okDefault);
     EXPECT_EQ(title, "") << "no title given";
 }

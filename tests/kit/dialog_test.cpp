@@ -9,7 +9,6 @@
 
 #include <memory>
 
-#include "app/globals.h"
 #include "core/error.h"
 #include "kit/controls.h"
 #include "kit/dialog.h"
@@ -25,20 +24,32 @@ namespace {
 
 void keys(const QString& text) { ASSERT_TRUE(test::typeKeys(text)) << "no control has the focus for \"" << text.toStdString() << "\""; }
 
-class KitDialog : public testing::Test {
+// Every case runs twice: with the dialog a window of its own, and as a panel of a pocket screen
+// (kit/screen.h), where the boxes its actions show are panels too.
+class KitDialog : public testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
+        if (GetParam() && !screen) {
+            screen = std::make_unique<QWidget>();
+            screen->resize(240, 320);
+            screen->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+            kitSettings().screen = screen.get();
+        }
         kitSettings().confirmMode = false;
         degrees = Number::computed(2.7);
         seconds = Number::whole(15);
         locator = std::string(6, ' ');
         leftDegrees = leftSeconds = leftLocator = 0;
+        events.clear();
+        dlg.reset();
         dlg = std::make_unique<Dialog>(QStringLiteral("KITTEST"));
         dlg->edit(4001)->bindNumber(degrees, "999");
         dlg->edit(4002)->bindNumber(seconds, "99.99");
         dlg->edit(4003)->bindText(locator, "!!99!!");
         dlg->edit(4001)->onLeave([this] {
             ++leftDegrees;
+            events.push_back("leave 4001");
             return acceptDegrees;
         });
         dlg->edit(4002)->onLeave([this] {
@@ -47,6 +58,7 @@ protected:
         });
         dlg->edit(4003)->onLeave([this] {
             ++leftLocator;
+            events.push_back(edit(4003)->userChanged() ? "leave 4003 changed" : "leave 4003 unchanged");
             if (locator[0] == 'S') {
                 showMessageBox(BoxKind::Stop, "Locator erroneo", "Stop");
                 return false;
@@ -54,9 +66,15 @@ protected:
             return true;
         });
     }
+    void TearDown() override {
+        dlg.reset();
+        kitSettings().screen = nullptr;
+        screen.reset();
+    }
     void open() {
         dlg->open();
         ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+        ASSERT_EQ(dlg->isWindow(), !GetParam());
     }
     MaskedEdit* edit(int id) { return dlg->edit(id); }
     QString shown(int id) { return dlg->edit(id)->text(); }
@@ -66,10 +84,15 @@ protected:
     std::string locator = std::string(6, ' ');
     bool acceptDegrees = true;
     int leftDegrees = 0, leftSeconds = 0, leftLocator = 0;
+    std::vector<std::string> events;
+    std::unique_ptr<QWidget> screen;
     std::unique_ptr<Dialog> dlg;
 };
 
-TEST_F(KitDialog, TemplateBuildsTheControlsAtTheProgramScale) {
+INSTANTIATE_TEST_SUITE_P(AsWindowAndAsPanel, KitDialog, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "panel" : "window"; });
+
+TEST_P(KitDialog, TemplateBuildsTheControlsAtTheProgramScale) {
     EXPECT_EQ(dlg->size(), QSize(240, 175)) << "144 units are 252 pixels, kept within the 240-pixel screen";
     EXPECT_EQ(edit(4001)->geometry(), QRect(84, 14, 42, 21));
     EXPECT_EQ(dlg->label(4004)->geometry(), QRect(14, 105, 105, 14));
@@ -117,7 +140,7 @@ TEST(DialogTemplate, MalformedTemplatesAreReported) {
 }
 
 // Typing into a field and leaving it: what the field shows afterwards and what its value holds.
-TEST_F(KitDialog, TypingAndLeavingAFieldSetsItsValue) {
+TEST_P(KitDialog, TypingAndLeavingAFieldSetsItsValue) {
     const struct {
         const char* name;
         int id;
@@ -156,7 +179,7 @@ TEST_F(KitDialog, TypingAndLeavingAFieldSetsItsValue) {
     }
 }
 
-TEST_F(KitDialog, UnchangedTextLeavesTheValueAlone) {
+TEST_P(KitDialog, UnchangedTextLeavesTheValueAlone) {
     open();
     EXPECT_EQ(shown(4001), "  3") << "2.7 shows rounded";
     keys("\t");
@@ -165,7 +188,7 @@ TEST_F(KitDialog, UnchangedTextLeavesTheValueAlone) {
     EXPECT_EQ(QApplication::focusWidget(), edit(4002));
 }
 
-TEST_F(KitDialog, FillingTheLastPositionMovesOnAndRunsTheAction) {
+TEST_P(KitDialog, FillingTheLastPositionMovesOnAndRunsTheAction) {
     open();
     QSignalSpy beeps(edit(4001), &MaskedEdit::refused);
     keys("a");
@@ -189,7 +212,7 @@ TEST_F(KitDialog, FillingTheLastPositionMovesOnAndRunsTheAction) {
     kitSettings().confirmMode = false;
 }
 
-TEST_F(KitDialog, RefusedLeaveWithABoxPutsTheFocusBackOnce) {
+TEST_P(KitDialog, RefusedLeaveWithABoxPutsTheFocusBackOnce) {
     open();
     test::BoxAnswerer boxes;
     boxes.ignore(dlg.get());
@@ -220,7 +243,7 @@ TEST_F(KitDialog, RefusedLeaveWithABoxPutsTheFocusBackOnce) {
     EXPECT_EQ(boxes.seen().size(), 2u);
 }
 
-TEST_F(KitDialog, CancelClosesWithoutTheLeavingAction) {
+TEST_P(KitDialog, CancelClosesWithoutTheLeavingAction) {
     const struct {
         const char* name;
         bool byButton;
@@ -245,7 +268,7 @@ TEST_F(KitDialog, CancelClosesWithoutTheLeavingAction) {
     }
 }
 
-TEST_F(KitDialog, CloseCheckCanKeepTheDialogOpen) {
+TEST_P(KitDialog, CloseCheckCanKeepTheDialogOpen) {
     bool allow = false;
     int asked = 0;
     dlg->onCloseCheck([&] {
@@ -264,7 +287,7 @@ TEST_F(KitDialog, CloseCheckCanKeepTheDialogOpen) {
     EXPECT_EQ(asked, 3);
 }
 
-TEST_F(KitDialog, EnableConditionsFollowShowActionsAndLeaving) {
+TEST_P(KitDialog, EnableConditionsFollowShowActionsAndLeaving) {
     bool seconds_on = false;
     dlg->form().enableWhen(edit(4002), [&] { return seconds_on; });
     int clicks = 0;
@@ -286,7 +309,7 @@ TEST_F(KitDialog, EnableConditionsFollowShowActionsAndLeaving) {
     EXPECT_FALSE(edit(4002)->isEnabled()) << "evaluated after a button action";
 }
 
-TEST_F(KitDialog, AccessKeysLabelsAndRefresh) {
+TEST_P(KitDialog, AccessKeysLabelsAndRefresh) {
     open();
     int clicks = 0;
     dlg->onClick(1, [&] { ++clicks; });
@@ -309,19 +332,114 @@ TEST_F(KitDialog, AccessKeysLabelsAndRefresh) {
     EXPECT_EQ(shown(4001), "***") << "a value that does not fit";
 }
 
-TEST_F(KitDialog, CentredOverTheMainWindow) {
+TEST_P(KitDialog, TabOrEnterRightAfterAnAutomaticMoveIsTakenAsDone) {
+    open();
+    keys("123");  // fills "999": the focus moves on to the seconds by itself
+    ASSERT_EQ(QApplication::focusWidget(), edit(4002));
+    keys("\t");
+    EXPECT_EQ(QApplication::focusWidget(), edit(4002)) << "the Tab of habit lands where the user meant";
+    keys("1525");
+    ASSERT_EQ(QApplication::focusWidget(), edit(4003));
+    keys("\n");
+    EXPECT_EQ(QApplication::focusWidget(), edit(4003)) << "Enter likewise";
+    keys("\t");
+    EXPECT_EQ(QApplication::focusWidget(), dlg->button(1)) << "only the first key is taken as done";
+    EXPECT_EQ(degrees.value(), 123);
+    EXPECT_EQ(seconds.value(), 15.25);
+
+    // Any other key first, and the Tab moves as always; a step back is never taken as done.
+    edit(4001)->setFocus(Qt::TabFocusReason);
+    keys("456\x05\t");
+    EXPECT_EQ(QApplication::focusWidget(), edit(4003));
+    edit(4001)->setFocus(Qt::TabFocusReason);
+    keys("789\b");
+    EXPECT_EQ(QApplication::focusWidget(), edit(4001));
+}
+
+TEST_P(KitDialog, TypingOverATextFieldReplacesIt) {
+    enum class Before { Nothing, SelectAll, DoubleClick };
+    const struct {
+        const char* name;
+        Before before;
+        QString keys;
+        QString shown;
+    } cases[] = {
+        {"the first key replaces the text", Before::Nothing, "IN80\t", "IN80  "},
+        {"erasing first edits the text", Before::Nothing, "\x05\x7f\x7f" "AA\t", "JM19AA"},
+        {"typing replaces a selection", Before::SelectAll, "io\t", "IO    "},
+        {"a double click selects", Before::DoubleClick, "IN80\t", "IN80  "},
+        {"Delete clears a selection", Before::SelectAll, QString(QChar(0x7f)) + "\t", "      "},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        locator = "JM19JK";
+        open();
+        MaskedEdit* field = edit(4003);
+        field->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(field->text(), "JM19JK");
+        if (c.before == Before::SelectAll) QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        if (c.before == Before::DoubleClick) QTest::mouseDClick(field, Qt::LeftButton, {}, QPoint(8, field->height() / 2));
+        keys(c.keys);
+        EXPECT_EQ(field->text(), c.shown) << c.name;
+        EXPECT_EQ(qs(locator), c.shown) << c.name << ": the value follows";
+    }
+}
+
+TEST_P(KitDialog, TheLeavingActionKnowsWhetherTheUserChangedTheText) {
+    open();
+    test::BoxAnswerer boxes;
+    boxes.ignore(dlg.get());
+    edit(4003)->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    events.clear();
+    keys("\t");      // through the field unchanged
+    keys("\bJM\t");  // back, a new text
+    keys("\b\t");    // back and through: the text accepted before is no longer new
+    keys("\bS\t");   // refused: the text stays the user's until it is accepted
+    ASSERT_TRUE(test::waitFor([&] { return !boxes.seen().empty() && QApplication::focusWidget() == edit(4003); }));
+    keys("\t");
+    ASSERT_TRUE(test::waitFor([&] { return boxes.seen().size() == 2; }));
+    EXPECT_EQ(events, (std::vector<std::string>{"leave 4003 unchanged", "leave 4003 changed", "leave 4003 unchanged",
+                                               "leave 4003 changed", "leave 4003 changed"}));
+}
+
+TEST_P(KitDialog, AnAccessKeyLeavesTheFieldBeingEditedFirst) {
+    dlg->onClick(1, [this] { events.push_back("C&alcular"); });
+    open();
+    keys("5");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+    EXPECT_TRUE(test::waitFor([&] { return events.size() == 2; }));
+    EXPECT_EQ(events, (std::vector<std::string>{"leave 4001", "C&alcular"}));
+    EXPECT_EQ(degrees.value(), 5) << "the typed text is the value when the button acts";
+
+    // A field whose action puts the focus back voids the press.
+    test::BoxAnswerer boxes;
+    boxes.ignore(dlg.get());
+    edit(4003)->setFocus(Qt::TabFocusReason);
+    keys("S");
+    events.clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+    ASSERT_TRUE(test::waitFor([&] { return !boxes.seen().empty() && QApplication::focusWidget() == edit(4003); }));
+    QTest::qWait(150);
+    EXPECT_EQ(events, (std::vector<std::string>{"leave 4003 changed"}));
+}
+
+TEST(KitPanel, CentredOnThePocketScreen) {
     QWidget screen;
     screen.setGeometry(300, 200, 240, 320);
     screen.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
-    OWND = &screen;
-    dlg = std::make_unique<Dialog>(QStringLiteral("KITTEST"));
-    open();
-    const QPoint centre = dlg->mapToGlobal(dlg->rect().center());
+    kitSettings().screen = &screen;
+    Dialog dlg(QStringLiteral("KITTEST"));
+    dlg.open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    EXPECT_EQ(dlg.parentWidget(), &screen) << "a panel inside the screen, not a window of its own";
+    EXPECT_FALSE(dlg.isWindow());
+    const QPoint centre = dlg.mapToGlobal(dlg.rect().center());
     const QPoint expected = screen.mapToGlobal(screen.rect().center());
     EXPECT_LE((centre - expected).manhattanLength(), 2) << "dialog centre " << centre.x() << "," << centre.y();
-    dlg.reset();
-    OWND = nullptr;
+    dlg.done(QDialog::Rejected);
+    kitSettings().screen = nullptr;
 }
 
 }  // namespace

@@ -4,6 +4,9 @@ if(ZENTRAV_GUI)
   # A template of the tests' own, beside the program's.
   qt_add_resources(dialog_test dialog_test_templates PREFIX "/" BASE ${CMAKE_CURRENT_SOURCE_DIR}/kit
     FILES kit/dialogs/KITTEST.json)
+  zentrav_test(screen_test QT SOURCES kit/screen_test.cpp)
+  qt_add_resources(screen_test screen_test_templates PREFIX "/" BASE ${CMAKE_CURRENT_SOURCE_DIR}/kit
+    FILES kit/dialogs/KITTEST.json)
   zentrav_test(kit_boxes_test QT SOURCES kit/boxes_test.cpp)
   zentrav_test(calendar_test QT SOURCES kit/calendar_test.cpp)
   zentrav_test(browse_test QT SOURCES kit/browse_test.cpp)

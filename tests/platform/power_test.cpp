@@ -10,7 +10,7 @@
 namespace zentrav {
 namespace {
 
-TEST(Power, BatteryLifeReadsTheFirstBattery) {
+TEST(Power, BatteryLifeReadsTheFirstBatteryOfTheSystem) {
     using Supplies = std::map<std::string, std::map<std::string, std::string>>;  // supply -> file -> text
     const struct {
         const char* name;
@@ -26,6 +26,14 @@ TEST(Power, BatteryLifeReadsTheFirstBattery) {
         {"a battery without a charge", {{"BAT0", {{"type", "Battery\n"}}}}, kBatteryUnknown},
         {"a charge that is no number", {{"BAT0", {{"type", "Battery\n"}, {"capacity", "full\n"}}}}, kBatteryUnknown},
         {"passed on as delivered", {{"BAT0", {{"type", "Battery\n"}, {"capacity", "150\n"}}}}, 150},
+        // A wireless mouse reports its own battery, scope "Device"; here it sorts first.
+        {"a mouse's battery is not the machine's",
+         {{"hid-00:1f:20:ab:cd:ef-battery", {{"type", "Battery\n"}, {"scope", "Device\n"}, {"capacity", "35\n"}}},
+          {"max170xx_battery", {{"type", "Battery\n"}, {"scope", "System\n"}, {"capacity", "72\n"}}}},
+         72},
+        {"only a mouse's battery",
+         {{"hid-00:1f:20:ab:cd:ef-battery", {{"type", "Battery\n"}, {"scope", "Device\n"}, {"capacity", "35\n"}}}},
+         kBatteryUnknown},
     };
     for (const auto& c : cases) {
         test::TempDir dir;

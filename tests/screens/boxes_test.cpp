@@ -1,6 +1,7 @@
 // The About box and the power status box on the offscreen platform.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QProgressBar>
 #include <QTest>
@@ -62,7 +63,7 @@ TEST(BatteryBox, ChargeTextAndBar) {
         {100, "       100 %", 100},
         {0, "         0 %", 0},
         {150, "       150 %", 100},  // printed as it comes, the bar full
-        {255, "Carga desconocida", 0},  // no battery
+        {255, "Carga desconocida", -1},  // no battery: an empty bar, with no value to read
     };
     for (const auto& c : cases) {
         std::unique_ptr<Dialog> box = batteryBox(c.charge);
@@ -74,6 +75,11 @@ TEST(BatteryBox, ChargeTextAndBar) {
         auto* bar = box->findChild<QProgressBar*>();
         ASSERT_TRUE(text && bar);
         EXPECT_EQ(text->text(), c.text) << c.charge;
+        // A screen reader reads the state: what it is, and the charge as the box shows it.
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(text);
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(reader->text(QAccessible::Name), "Carga de la bateria");
+        EXPECT_EQ(reader->text(QAccessible::Value), QString(c.text).simplified());
         EXPECT_EQ(bar->value(), c.bar) << c.charge;
         EXPECT_EQ(bar->minimum(), 0);
         EXPECT_EQ(bar->maximum(), 100);

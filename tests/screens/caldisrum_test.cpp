@@ -2,6 +2,7 @@
 // the four result labels after each pair of locators, and the check of each field.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
@@ -49,7 +50,10 @@ TEST_F(CalDisRumScreen, LeavingTheDestinationComputesBothPaths) {
         {"JM19 to IN80", "JM19\tIN80\t", labels("       523", "       284", "     39477", "       104")},
         {"IN80 to JM19", "IN80\tJM19\t", labels("       523", "       100", "     39477", "       280")},
         {"lower case start", "jm19\tIN80\t", labels("       523", "       284", "     39477", "       104")},
-        {"both blank", "\t\t", labels("         0", "         0", "     40000", "       180")},
+        {"both blank: nothing to compute", "\t\t", {"", "", "", ""}},
+        {"destination blank", "JM19\t\t", {"", "", "", ""}},
+        // The first key typed replaces the old text: IN80 is IN80, completed to IN80LL.
+        {"IN80 typed over JM19JK", "JM19JK\tJM19JK\bIN80\t", labels("       510", "       285", "     39490", "       105")},
         {"bearing 360 stays 360", "JM19JKJN19IA", labels("      1065", "       360", "     38935", "       180")},
         {"due south", "JM19\tJM18\t", labels("       111", "       180", "     39889", "         0")},
         {"S in the second position is accepted", "JS19\tAS00\t", labels("      1107", "       180", "     38893", "         0")},
@@ -92,9 +96,30 @@ TEST_F(CalDisRumScreen, CalcularComputesTheTextsAsTheyStand) {
     open(screen);
     QTest::mouseClick(screen.dialog().button(Dialog::kOkId), Qt::LeftButton);
     QApplication::processEvents();
-    EXPECT_EQ(results(screen), labels("         0", "         0", "     40000", "       180"));
+    EXPECT_EQ(results(screen), QStringList({"", "", "", ""})) << "both blank: no 0 Km, no 40000 Km";
+    EXPECT_FALSE(screen.nDist.has_value());
+
+    // Alt+A right after typing the destination: the field is left first, so its text counts.
+    QTest::mouseClick(screen.dialog().edit(CalDisRum::kDesde), Qt::LeftButton);
+    ASSERT_TRUE(test::typeKeys("JM19JKIN80"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+    EXPECT_TRUE(test::waitFor([&] { return !results(screen).first().isEmpty(); }));
+    EXPECT_EQ(results(screen), labels("       510", "       285", "     39490", "       105"));
     EXPECT_EQ(screen.dialog().label(CalDisRum::kShortBearing)->palette().color(QPalette::WindowText), QColor(0, 0, 128))
         << "dark blue results";
+    // A screen reader reads each result by what it is, with the text shown as its value.
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(screen.dialog().label(CalDisRum::kShortDistance));
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->text(QAccessible::Name), "Distancia, paso corto");
+    EXPECT_EQ(reader->text(QAccessible::Value), "510 Km");
+    EXPECT_EQ(reader->text(QAccessible::Description), "510 Km");
+
+    // Typing another locator clears the results that stood for the old one.
+    QTest::mouseClick(screen.dialog().edit(CalDisRum::kDesde), Qt::LeftButton);
+    ASSERT_TRUE(test::typeKeys("I"));
+    EXPECT_EQ(results(screen), QStringList({"", "", "", ""}));
+    EXPECT_EQ(reader->text(QAccessible::Value), "");
+
     QTest::mouseClick(screen.dialog().button(Dialog::kCancelId), Qt::LeftButton);
     EXPECT_FALSE(screen.dialog().isVisible());
 }

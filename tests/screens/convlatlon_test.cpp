@@ -29,7 +29,7 @@ QStringList shown(ConvLatLon& screen) {
     return texts;
 }
 
-const QStringList kOpening = {" 39", " 26", "15.00", "  2", " 47", "30.00", " 39.437500", "   2.791667", "      "};
+const QStringList kOpening = {" 39", " 26", "15.00", "   2", " 47", "30.00", " 39.437500", "   2.791667", "      "};
 
 // A tap at the left end of a field, then keys. The tap leaves the field that had the focus (the
 // latitude degrees at opening), whose action computes the locator.
@@ -64,37 +64,60 @@ TEST_F(ConvLatLonScreen, EachEntryKeepsTheThreeFormsInStep) {
     } cases[] = {
         {"opening values", {}, kOpening},
         {"leaving the seconds unchanged computes the locator", {{4003, "\t"}},
-         {" 39", " 26", "15.00", "  2", " 47", "30.00", " 39.437500", "   2.791667", "JM19JK"}},
+         {" 39", " 26", "15.00", "   2", " 47", "30.00", " 39.437500", "   2.791667", "JM19JK"}},
         {"locator typed", {{4011, "IN80\t"}, {4011, "JM19JK"}},
-         {" 39", " 26", "15.00", "  2", " 47", "30.00", " 39.437500", "   2.791667", "JM19JK"}},
+         {" 39", " 26", "15.00", "   2", " 47", "30.00", " 39.437500", "   2.791667", "JM19JK"}},
         {"locator typed in lower case", {{4011, "IN80\t"}, {4011, "jm19jk"}},
-         {" 39", " 26", "15.00", "  2", " 47", "30.00", " 39.437500", "   2.791667", "JM19JK"}},
+         {" 39", " 26", "15.00", "   2", " 47", "30.00", " 39.437500", "   2.791667", "JM19JK"}},
         {"square completed, kept as typed", {{4011, "JM19  "}},
-         {" 39", " 28", "45.00", "  2", " 57", "30.00", " 39.479167", "   2.958333", "JM19  "}},
+         {" 39", " 28", "45.00", "   2", " 57", "30.00", " 39.479167", "   2.958333", "JM19  "}},
         {"field completed, kept as typed", {{4011, "jm\x05\x7f\x7f\x7f\x7f\t"}},
-         {" 35", " 28", "45.00", " 10", " 57", "30.00", " 35.479167", "  10.958333", "JM    "}},
+         {" 35", " 28", "45.00", "  10", " 57", "30.00", " 35.479167", "  10.958333", "JM    "}},
         {"blank locator changes nothing", {{4001, "45\t"}, {4011, "\x05\x7f\x7f\x7f\x7f\x7f\x7f\t"}},
-         {" 45", " 26", "15.00", "  2", " 47", "30.00", " 45.437500", "   2.791667", "      "}},
+         {" 45", " 26", "15.00", "   2", " 47", "30.00", " 45.437500", "   2.791667", "      "}},
         {"south latitude", {{4001, "-3\t30\t0\t"}},
-         {" -3", " 30", " 0.00", "  2", " 47", "30.00", " -3.500000", "   2.791667", "JI16JM"}},
+         {" -3", " 30", " 0.00", "   2", " 47", "30.00", " -3.500000", "   2.791667", "JI16JM"}},
         {"zero degrees is north", {{4001, "0\t30\t0\t"}},
-         {"  0", " 30", " 0.00", "  2", " 47", "30.00", "  0.500000", "   2.791667", "JJ10JM"}},
+         {"  0", " 30", " 0.00", "   2", " 47", "30.00", "  0.500000", "   2.791667", "JJ10JM"}},
         {"minus zero degrees is south", {{4001, "-0\t30\t0\t"}},
-         {" -0", " 30", " 0.00", "  2", " 47", "30.00", " -0.500000", "   2.791667", "JI19JM"}},
+         {" -0", " 30", " 0.00", "   2", " 47", "30.00", " -0.500000", "   2.791667", "JI19JM"}},
         {"decimal fraction of a degree south", {{4007, "-0.5\t"}},
-         {" -0", " 30", " 0.00", "  2", " 47", "30.00", " -0.500000", "   2.791667", "JI19JM"}},
+         {" -0", " 30", " 0.00", "   2", " 47", "30.00", " -0.500000", "   2.791667", "JI19JM"}},
         {"decimal with true minutes and seconds", {{4007, "39.01\t"}},
-         {" 39", "  0", "36.00", "  2", " 47", "30.00", " 39.010000", "   2.791667", "JM19JA"}},
+         {" 39", "  0", "36.00", "   2", " 47", "30.00", " 39.010000", "   2.791667", "JM19JA"}},
         {"latitude of 90", {{4007, "90\t"}},
-         {" 90", "  0", " 0.00", "  2", " 47", "30.00", " 90.000000", "   2.791667", "JS10JA"}},
+         {" 90", "  0", " 0.00", "   2", " 47", "30.00", " 90.000000", "   2.791667", "JS10JA"}},
         {"longitude of 180", {{4008, "180\t"}},
-         {" 39", " 26", "15.00", "180", "  0", " 0.00", " 39.437500", " 180.000000", "SM09AK"}},
+         {" 39", " 26", "15.00", " 180", "  0", " 0.00", " 39.437500", " 180.000000", "SM09AK"}},
+        // A locator computed, not typed, is passed through: the position stays where it is.
+        {"180, then Tab through every field", {{4008, "180" + QString(11, QLatin1Char('\t'))}},
+         {" 39", " 26", "15.00", " 180", "  0", " 0.00", " 39.437500", " 180.000000", "SM09AK"}},
+        {"39.01, then Tab through the locator", {{4007, "39.01\t\t\t"}},
+         {" 39", "  0", "36.00", "   2", " 47", "30.00", " 39.010000", "   2.791667", "JM19JA"}},
+        // West of 99 degrees: four places for the longitude's degrees.
+        {"-122 25 0 in the longitude row", {{4004, "-122\t25\t0\t"}},
+         {" 39", " 26", "15.00", "-122", " 25", " 0.00", " 39.437500", "-122.416667", "CM89SK"}},
+        {"-122.416667 in decimal degrees", {{4008, "-122.416667\t"}},
+         {" 39", " 26", "15.00", "-122", " 25", " 0.00", " 39.437500", "-122.416667", "CM89SK"}},
+        {"CM89SK typed", {{4011, "CM89SK"}},
+         {" 39", " 26", "15.00", "-122", " 27", "30.00", " 39.437500", "-122.458333", "CM89SK"}},
+        // Seconds that round to 60.00 carry into the minutes (and on into the degrees).
+        {"39.449999 shows 39 27 0.00", {{4007, "39.449999\t"}},
+         {" 39", " 27", " 0.00", "   2", " 47", "30.00", " 39.449999", "   2.791667", "JM19JK"}},
+        {"-0.999999 carries into the degrees", {{4007, "-0.999999\t"}},
+         {" -1", "  0", " 0.00", "   2", " 47", "30.00", " -0.999999", "   2.791667", "JI19JA"}},
+        // Seconds "20.00" fill their field and move on by themselves: the Tab of habit after them
+        // is taken as done, and the 5 goes where the user meant, into the longitude degrees.
+        {"a Tab right after an automatic move", {{4003, "2000\t5\t"}},
+         {" 39", " 26", "20.00", "   5", " 47", "30.00", " 39.438889", "   5.791667", "JM29VK"}},
     };
     for (const auto& c : cases) {
-        ConvLatLon screen(programMessages());
+        RecordingMessages messages;
+        ConvLatLon screen(messages);
         open(screen);
         run(screen, c.steps);
         EXPECT_EQ(shown(screen), c.fields) << c.name;
+        EXPECT_TRUE(messages.boxes.empty()) << c.name << ": " << messages.boxes.front().text;
     }
 }
 
@@ -111,7 +134,7 @@ TEST_F(ConvLatLonScreen, WrongLocatorIsRefusedAndKeepsTheFocus) {
     EXPECT_EQ(boxes.seen()[0].text, "Locator erroneo");
     EXPECT_EQ(boxes.seen()[0].title, "Stop");
     QStringList expected = kOpening;
-    expected.last() = "SJ19JK";  // typed over the locator that leaving the degrees computed
+    expected.last() = "SJ19  ";  // typed over the locator that leaving the degrees computed
     EXPECT_EQ(shown(screen), expected) << "no position comes from a wrong locator";
 }
 

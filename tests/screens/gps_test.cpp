@@ -83,7 +83,7 @@ void PrintTo(const GpsScreenTest::Enables& e, std::ostream* out) {
 
 TEST_F(GpsScreenTest, OpeningState) {
     EXPECT_EQ(window->form().controls().size(), 27u);
-    EXPECT_EQ(fields(), QStringList({"", "", "", "", "", "", "  0.000000", "  0.000000", "", "", "", "", ""}));
+    EXPECT_EQ(fields(), QStringList({"", "", "", "", "", "", "  0.000000", "   0.000000", "", "", "", "", ""}));
     for (QWidget* c : window->form().controls())
         if (qobject_cast<MaskedEdit*>(c)) {
             EXPECT_FALSE(c->isEnabled()) << c->accessibleName().toStdString();
@@ -125,7 +125,7 @@ TEST_F(GpsScreenTest, LiveFixThenDesconectar) {
     QTest::mouseClick(button("CONECTAR"), Qt::LeftButton);
     ASSERT_EQ(openDescriptors(pty.path()), 2);
     const QStringList expected = {"23/03/94", "12:35:19", "4807.038", "N", "01131.000", "E", " 48.117300",
-                                  " 11.516667", "1", "08", "545.4", "41.440", "JN58SC"};
+                                  "  11.516667", "1", "08", "545.4", "41.440", "JN58SC"};
     // The receiver sends its two sentences in turn, one every half second.
     int sent = 0;
     const bool shown = test::waitFor(
@@ -142,6 +142,25 @@ TEST_F(GpsScreenTest, LiveFixThenDesconectar) {
     EXPECT_EQ(openDescriptors(pty.path()), 1) << "the port is closed";
     QTest::qWait(1600);
     EXPECT_EQ(openDescriptors(pty.path()), 1) << "and nothing reopens it";
+}
+
+TEST_F(GpsScreenTest, ALongitudeWestOf99DegreesShowsInFull) {
+    // $GPGGA,184530,3843.1120,N,12118.8704,W,1,09,0.8,12.3,M,-30.1,M,,*4B
+    const std::string west = "$GPGGA,184530,3843.1120,N,12118.8704,W,1,09,0.8,12.3,M,-30.1,M,,*4B\r\n";
+    test::Pty pty;
+    test::ScopedEnv com4("ZENTRAV_COM4", pty.path());
+    QTest::mouseClick(button("CONECTAR"), Qt::LeftButton);
+    ASSERT_EQ(openDescriptors(pty.path()), 2);
+    const bool shown = test::waitFor(
+        [&] {
+            pty.send(west);
+            QTest::qWait(500);
+            return fields().size() > 7 && fields()[7] == "-121.314507";
+        },
+        15000);
+    EXPECT_TRUE(shown) << fields().join('|').toStdString();
+    EXPECT_EQ(fields()[6], " 38.718533");
+    QTest::mouseClick(button("DESCONECTAR"), Qt::LeftButton);
 }
 
 TEST_F(GpsScreenTest, ClosingOrMinimisingWhileConnectedClosesThePort) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -17,6 +16,8 @@
 #include "app/zentrav.h"
 #include "kit/controls.h"
 #include "kit/dialog.h"
+#include "kit/messagebox.h"
+#include "kit/screen.h"
 #include "kit/settings.h"
 #include "screens/mnu.h"
 #include "support/boxes.h"
@@ -35,6 +36,7 @@ protected:
         OAPPL = appl.get();
         window = std::make_unique<MainWindow>(QStringLiteral("Zentrav"), CLSWND);
         OWND = window.get();
+        kitSettings().screen = window.get();
         window->show();
         test::writeFile(dir.file("borra.me"), "x");
         menu = std::make_unique<Menu>();
@@ -43,6 +45,7 @@ protected:
     }
     void TearDown() override {
         menu.reset();
+        kitSettings().screen = nullptr;
         OWND = nullptr;
         OAPPL = nullptr;
         window.reset();
@@ -81,7 +84,7 @@ TEST_F(MenuScreen, CaptionsHiddenSlotsAndStrip) {
     QTest::mouseClick(menu->dialog().picture(200), Qt::LeftButton);
     QTest::mouseClick(menu->icons()[3], Qt::LeftButton, {}, QPoint(5, 5));
     QTest::qWait(50);
-    EXPECT_EQ(QApplication::activeModalWidget(), &menu->dialog());
+    EXPECT_EQ(activeModal(), &menu->dialog());
     EXPECT_FALSE(appl->lCerrar);
 
     // Tab goes round the visible buttons and never stops on a hidden slot.
@@ -111,7 +114,8 @@ TEST_F(MenuScreen, WaysOut) {
     } cases[] = {
         {"Escape, No", 0, "No", false},
         {"Escape, Sí", 0, QString::fromUtf8("Sí"), true},
-        {"minimise, No", 1, "No", false},
+        {"minimising the main window, No", 1, "No", false},
+        {"minimising the main window, Sí", 1, QString::fromUtf8("Sí"), true},
         {"exit icon", 2, {}, true},
     };
     for (const auto& c : cases) {
@@ -122,14 +126,14 @@ TEST_F(MenuScreen, WaysOut) {
         QString preselected;
         QTimer peek;
         QObject::connect(&peek, &QTimer::timeout, [&] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->defaultButton())
+            if (auto* box = qobject_cast<MessageBox*>(activeModal()); box && box->defaultButton())
                 preselected = box->defaultButton()->text();
         });
         peek.start(2);
         if (c.way == 0)
             ASSERT_TRUE(test::typeKeys("\x1b"));
         else if (c.way == 1)
-            menu->dialog().setWindowState(Qt::WindowMinimized);
+            window->setWindowState(Qt::WindowMinimized);
         else
             QTest::mouseClick(menu->icons()[0], Qt::LeftButton);
         QTest::qWait(150);
@@ -144,8 +148,10 @@ TEST_F(MenuScreen, WaysOut) {
         EXPECT_EQ(ended(), c.ends) << c.name;
         if (!c.ends) {
             EXPECT_TRUE(menu->dialog().isVisible()) << c.name << ": the menu stays as it was";
-            EXPECT_FALSE(menu->dialog().isMinimized()) << c.name;
+            EXPECT_FALSE(window->isMinimized()) << c.name;
             EXPECT_EQ(button(0)->text(), "Lat,Lon");
+            EXPECT_TRUE(menu->dialog().isEnabled()) << c.name;
+            EXPECT_TRUE(menu->dialog().isAncestorOf(QApplication::focusWidget())) << c.name << ": the focus is back";
         }
     }
 }
@@ -158,34 +164,44 @@ TEST_F(MenuScreen, ButtonsOpenTheirScreens) {
     } cases[] = {{0, -1, "CNVLATLON"}, {1, -1, "CALDISRUM"}, {-1, 1, "ABOUT"}, {-1, 2, "Estado de la bateria"}};
     for (const auto& c : cases) {
         QString opened;
+        bool inside = false, menuBlocked = false;
         QTimer::singleShot(200, [&] {
-            if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != &menu->dialog()) {
+            if (QWidget* modal = activeModal(); modal && modal != &menu->dialog()) {
                 opened = modal->objectName();
-                QTest::keyClick(modal, Qt::Key_Escape);
+                inside = modal->parentWidget() == window.get() && window->rect().contains(panelFrameGeometry(modal));
+                menuBlocked = !menu->dialog().isEnabled();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
             }
         });
-        QTest::mouseClick(c.button >= 0 ? button(c.button) : menu->icons()[static_cast<std::size_t>(c.icon)], Qt::LeftButton);
+        QPushButton* opener = c.button >= 0 ? button(c.button) : menu->icons()[static_cast<std::size_t>(c.icon)];
+        QTest::mouseClick(opener, Qt::LeftButton);
         EXPECT_EQ(opened, c.opens);
+        EXPECT_TRUE(inside) << c.opens << " lies inside the main window";
+        EXPECT_TRUE(menuBlocked) << c.opens << ": the menu takes no input under it";
         EXPECT_TRUE(menu->dialog().isVisible());
         EXPECT_EQ(button(0)->text(), "Lat,Lon") << "back to the menu, unchanged";
+        EXPECT_EQ(QApplication::focusWidget(), opener) << c.opens << ": the focus comes back to the button";
     }
 }
 
-TEST_F(MenuScreen, GpsOpensItsWindowAndTheMenuGoesOn) {
+TEST_F(MenuScreen, GpsCoversTheScreenAndTheMenuGoesOn) {
     QTest::mouseClick(button(2), Qt::LeftButton);  // returns at once: the window is not modal
-    QWidget* gps = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->windowTitle() == "Zentrav GPS" && w->isVisible()) gps = w;
+    QWidget* gps = topPanel();
+    ASSERT_NE(gps, &menu->dialog());
     ASSERT_NE(gps, nullptr);
-    EXPECT_TRUE(QTest::qWaitForWindowActive(gps)) << "in front of the menu";
-    EXPECT_TRUE(menu->dialog().isVisible());
+    EXPECT_EQ(gps->windowTitle(), "Zentrav GPS");
+    EXPECT_EQ(gps->geometry(), window->rect()) << "it covers the pocket screen";
+    EXPECT_TRUE(gps->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_TRUE(menu->dialog().isVisible()) << "the menu runs on underneath";
+    EXPECT_EQ(activeModal(), &menu->dialog());
     gps->close();
+    EXPECT_EQ(topPanel(), &menu->dialog());
+    EXPECT_EQ(QApplication::focusWidget(), button(2)) << "back on \"GPS\"";
     // The main window takes a GPS window still open with it when the program ends.
     QTest::mouseClick(button(2), Qt::LeftButton);
-    QPointer<QWidget> second;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->windowTitle() == "Zentrav GPS" && w->isVisible()) second = w;
+    QPointer<QWidget> second = topPanel();
     ASSERT_TRUE(second);
+    ASSERT_NE(second, &menu->dialog());
     menu.reset();
     window.reset();
     OWND = nullptr;

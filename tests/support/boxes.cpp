@@ -5,7 +5,11 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
+
+#include "kit/messagebox.h"
+#include "kit/screen.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,13 +24,16 @@ BoxAnswerer::BoxAnswerer(QStringList answers) : answers_(std::move(answers)) {
 BoxAnswerer::~BoxAnswerer() { timer_.stop(); }
 
 void BoxAnswerer::poll() {
-    QWidget* modal = QApplication::activeModalWidget();
+    QWidget* modal = activeModal();
     if (!modal || !modal->isVisible() || std::find(ignored_.begin(), ignored_.end(), modal) != ignored_.end()) return;
     SeenBox box;
     box.title = modal->windowTitle();
-    if (auto* mb = qobject_cast<QMessageBox*>(modal)) {
+    if (auto* mb = qobject_cast<MessageBox*>(modal)) {
         box.text = mb->text();
         for (QAbstractButton* b : mb->buttons()) box.buttons << b->text();
+    } else if (auto* qmb = qobject_cast<QMessageBox*>(modal)) {
+        box.text = qmb->text();
+        for (QAbstractButton* b : qmb->buttons()) box.buttons << b->text();
     } else {
         for (QLabel* l : modal->findChildren<QLabel*>()) box.text += l->text();
     }

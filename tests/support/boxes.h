@@ -1,6 +1,7 @@
 // Answers the modal boxes that the code under test opens: a timer polls for the active modal
-// widget, records its title and text, and presses the named button (or Escape). A test never
-// leaves a box unanswered.
+// window (kit/screen.h, activeModal: a panel of the pocket screen or a window of its own), records
+// its title and text, and presses the named button (or Escape). A test never leaves a box
+// unanswered.
 #pragma once
 
 #include <QString>

@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <functional>
 
+#include "kit/screen.h"
+
 namespace zentrav::test {
 
 template <class Window>
@@ -35,7 +37,7 @@ public:
 private:
     void poll() {
         if (ran_) return;
-        auto* window = qobject_cast<Window*>(QApplication::activeModalWidget());
+        auto* window = qobject_cast<Window*>(activeModal());
         if (!window || !window->isVisible()) return;
         ran_ = true;
         poll_.stop();
