@@ -242,9 +242,10 @@ bool raiseX11WindowByTitle(X11Display& display, const std::string& title) {
 
 InstanceListener::~InstanceListener() {
     if (fd_ < 0) return;
-    // The file goes only while it is still this copy's socket.
-    struct stat mine {}, named {};
-    if (!path_.empty() && fstat(fd_, &mine) == 0 && stat(path_.c_str(), &named) == 0 && mine.st_ino == named.st_ino)
+    // The file goes only while it is still this copy's socket (a later copy may have taken the
+    // name over after this one stopped answering).
+    struct stat named {};
+    if (!path_.empty() && stat(path_.c_str(), &named) == 0 && named.st_ino == inode_ && named.st_dev == device_)
         unlink(path_.c_str());
     close(fd_);
 }
@@ -267,10 +268,17 @@ bool InstanceListener::listen(const std::string& title) {
         close(fd);
         return false;
     }
-    // With the socket file inside a folder nobody else may enter, the mode is a second guard.
-    if (!a.path.empty()) chmod(a.path.c_str(), 0600);
     fd_ = fd;
     path_ = a.path;
+    if (!a.path.empty()) {
+        // With the socket file inside a folder nobody else may enter, the mode is a second guard.
+        chmod(a.path.c_str(), 0600);
+        struct stat st {};
+        if (stat(a.path.c_str(), &st) == 0) {
+            inode_ = st.st_ino;
+            device_ = st.st_dev;
+        }
+    }
     return true;
 }
 

@@ -56,6 +56,7 @@ public:
 private:
     int fd_ = -1;
     std::string path_;  // the socket file, when the name is one
+    unsigned long inode_ = 0, device_ = 0;
 };
 
 enum class PokeResult {

@@ -2,4 +2,6 @@ if(ZENTRAV_GUI)
   # Whole-program tests: the real zentrav under a private Xvfb.
   zentrav_test(single_instance_test SOURCES system/single_instance_test.cpp LIBS zentrav_x11_test_support TIMEOUT 120)
   add_dependencies(single_instance_test zentrav)
+  zentrav_test(pocket_screen_test SOURCES system/pocket_screen_test.cpp LIBS zentrav_x11_test_support TIMEOUT 240)
+  add_dependencies(pocket_screen_test zentrav)
 endif()
