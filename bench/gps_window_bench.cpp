@@ -1,4 +1,4 @@
-// The program while its GPS window receives: the real program under a private Xvfb, its menu's
+// The program while its GPS screen receives: the real program under a private Xvfb, its menu's
 // "GPS" chosen and "CONECTAR" pressed by keyboard, a pseudo-terminal playing a receiver at
 // 4800 baud that sends a GGA and an RMC sentence every second. Prints the resident memory and the
 // CPU time used over the measured period (default 60 s).
@@ -8,10 +8,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/process.h"
 #include "support/pty.h"
@@ -49,6 +51,16 @@ long residentKb(pid_t pid) {
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// Whether the process has `path` open.
+bool holds(pid_t pid, const std::string& path) {
+    std::error_code error;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        std::error_code e;
+        if (std::filesystem::read_symlink(fd.path(), e) == path) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,14 +79,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the program did not start\n");
         return 1;
     }
-    sleepMs(500);
-    for (const char* key : {"Tab", "Tab", "Return"}) x.key(key);  // "Lat,Lon" -> "Rumbo" -> "GPS"
-    if (!x.waitForWindow("Zentrav GPS", 5000)) {
-        std::fprintf(stderr, "the GPS window did not open\n");
+    // Keys go to the window once it has the keyboard and shows the menu.
+    const unsigned long window = x.findWindow("Zentrav");
+    for (int i = 0; i < 200 && x.focusedWindow() != window; ++i) sleepMs(25);
+    std::vector<char> menu;
+    for (int i = 0; i < 100 && (menu.empty() || x.pixels(window) != menu); ++i, sleepMs(50)) menu = x.pixels(window);
+    // The GPS screen opens inside the main window: "Lat,Lon" -> "Rumbo" -> "GPS", then the port list
+    // -> "CONECTAR". The port held by the program shows that it connected.
+    for (const char* key : {"Tab", "Tab", "Return"}) x.key(key);
+    for (int i = 0; i < 100 && x.pixels(window) == menu; ++i) sleepMs(50);
+    sleepMs(200);
+    for (const char* key : {"Tab", "space"}) x.key(key);
+    bool connected = false;
+    for (int i = 0; i < 100 && !connected; ++i, sleepMs(50)) connected = holds(program.pid(), pty.path());
+    if (!connected) {
+        std::fprintf(stderr, "the GPS screen did not connect\n");
         return 1;
     }
-    sleepMs(500);
-    for (const char* key : {"Tab", "space"}) x.key(key);  // port list -> "CONECTAR"
     const std::string sentences =
         "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n"
         "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n";
