@@ -2,6 +2,7 @@
 // rule and the handler of unhandled run-time errors.
 #include <gtest/gtest.h>
 
+#include <QLocale>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -79,6 +80,14 @@ TEST_F(Frame, MinimiseBecomesACloseAttempt) {
     ASSERT_TRUE(test::waitFor([&] { return !boxes.seen().empty(); }));
     EXPECT_EQ(boxes.seen()[0].text, "No puede cerrarse la ventana");
     EXPECT_TRUE(test::waitFor([&] { return !window->isMinimized() && window->isVisible(); }));
+}
+
+TEST(SpanishTexts, QtsOwnStandardTextsAndNamesAreSpanish) {
+    // Set up by the program's application object (main below), as in the program.
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancelar");
+    EXPECT_EQ(QCoreApplication::translate("QLineEdit", "&Copy"), "&Copiar");
+    EXPECT_EQ(QLocale().monthName(3), "marzo") << "the date picker's calendar";
+    EXPECT_EQ(QLocale().dayName(1), "lunes");
 }
 
 TEST(ErrorHandler, ReportsToErrorTxtShowsTheBoxAndEndsAtOnce) {

@@ -115,6 +115,26 @@ TEST(EditMask, PositionsAndErasing) {
     }
     EXPECT_FALSE(EditMask("!!99!!").numeric());
     EXPECT_FALSE(EditMask("99.9.9").numeric()) << "two points make no number";
+
+    // Emptying a text field, and a selection in any field: blanks in the editable positions only.
+    EXPECT_EQ(EditMask("!!99!!").blank(), "      ");
+    EXPECT_EQ(EditMask("99-99").blank(), "  -  ") << "a fixed position stays";
+    const struct {
+        const char* picture;
+        std::string text;
+        int from, to;
+        std::string after;
+    } selections[] = {
+        {"!!99!!", "JM19JK", 0, 6, "      "},
+        {"!!99!!", "JM19JK", 2, 4, "JM  JK"},
+        {"999.999999", " 39.437500", 1, 7, "   .   500"},
+        {"9999", "-122", 0, 9, "    "},
+    };
+    for (const auto& c : selections) {
+        std::string text = c.text;
+        EditMask(c.picture).erase(text, c.from, c.to);
+        EXPECT_EQ(text, c.after) << c.picture << " \"" << c.text << "\" from " << c.from << " to " << c.to;
+    }
 }
 
 }  // namespace
