@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "resident.h"
 #include "support/process.h"
 #include "support/pty.h"
 #include "support/tempdir.h"
@@ -33,20 +34,6 @@ long cpuTicks(pid_t pid) {
     long utime = 0, stime = 0;
     fields >> utime >> stime;
     return utime + stime;
-}
-
-long residentKb(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            long kb = 0;
-            status >> kb;
-            return kb;
-        }
-        status.ignore(1 << 16, '\n');
-    }
-    return -1;
 }
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -119,7 +106,8 @@ int main(int argc, char** argv) {
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpuPercent = 100.0 * static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK)) / elapsed;
     std::printf("GPS window receiving one fix a second for %.0f s: CPU %.2f%% of one core (%ld ticks), resident %.1f MB\n",
-                elapsed, cpuPercent, ticks, static_cast<double>(residentKb(program.pid())) / 1024);
+                elapsed, cpuPercent, ticks,
+                static_cast<double>(residentKb("/proc/" + std::to_string(program.pid()) + "/status")) / 1024);
     program.kill(9);
     return 0;
 }

@@ -10,24 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <string>
 
-namespace {
+#include "resident.h"
 
-long residentKb() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            long kb = 0;
-            status >> kb;
-            return kb;
-        }
-        status.ignore(1 << 16, '\n');
-    }
-    return -1;
-}
+namespace {
 
 class FirstPaint : public QObject {
 public:
@@ -37,7 +24,8 @@ public:
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
         if (std::FILE* f = std::fopen(path_.c_str(), "w")) {
-            std::fprintf(f, "%lld %ld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec, residentKb());
+            std::fprintf(f, "%lld %ld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec,
+                         residentKb("/proc/self/status"));
             std::fclose(f);
         }
         std::_Exit(0);
