@@ -120,6 +120,10 @@ bool Form::swallowAdvance(QEvent* event) {
     case QEvent::Shortcut:
         advanced_ = false;
         return false;
+    case QEvent::FocusOut:
+        // A box over the window takes the keys meanwhile: what the user presses after it is new.
+        if (static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason) advanced_ = false;
+        return false;
     default:
         return false;
     }
