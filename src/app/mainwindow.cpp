@@ -60,7 +60,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && isMinimized() && topPanel()) {
+        // The window system's minimise is the user's request. (A minimise set from code would be
+        // reported once more by the window system after the window came back, and ask twice.)
+        if (!event->spontaneous()) return;
         QTimer::singleShot(0, this, [this] {
+            if (!isVisible()) return;  // the program ended meanwhile
             setWindowState(windowState() & ~Qt::WindowMinimized);
             showNormal();
             raise();

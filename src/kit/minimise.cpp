@@ -12,6 +12,8 @@ namespace zentrav {
 void closeInsteadOfMinimise(QWidget* window, QEvent* event) {
     if (event->type() != QEvent::WindowStateChange || !window->isMinimized()) return;
     QTimer::singleShot(0, window, [window] {
+        // A window closed meanwhile stays closed.
+        if (!window->isVisible()) return;
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
         window->showNormal();
         window->raise();

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <QPointer>
 
 #include <memory>
@@ -133,10 +134,12 @@ TEST_F(MenuScreen, WaysOut) {
         if (c.way == 0)
             ASSERT_TRUE(test::typeKeys("\x1b"));
         else if (c.way == 1)
-            window->setWindowState(Qt::WindowMinimized);
+            window->windowHandle()->setWindowStates(Qt::WindowMinimized);  // as the window system reports it
         else
             QTest::mouseClick(menu->icons()[0], Qt::LeftButton);
-        QTest::qWait(150);
+        // The question comes and is answered (or the program ends at once), on a slow machine too.
+        test::waitFor([&] { return ended() == c.ends && (c.way == 2 || !boxes.seen().empty()); });
+        QTest::qWait(50);
         if (c.way < 2) {
             ASSERT_EQ(boxes.seen().size(), 1u) << c.name;
             EXPECT_EQ(boxes.seen()[0].text, "Terminar Aplicacion");
