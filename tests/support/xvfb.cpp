@@ -196,6 +196,11 @@ void Xvfb::iconify(unsigned long window) {
 
 bool Xvfb::mapped(unsigned long window) { return viewable(display_, window); }
 
+void Xvfb::movePointer(int x, int y) {
+    XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
+    XSync(display_, False);
+}
+
 bool Xvfb::waitForWindow(const std::string& title, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < deadline) {

@@ -45,6 +45,9 @@ public:
     void requestClose(unsigned long window);
     void iconify(unsigned long window);
     bool mapped(unsigned long window);
+    // Moves the pointer to a point of the screen (away from the windows, so that no button under
+    // it is drawn hovered).
+    void movePointer(int x, int y);
     bool waitForWindow(const std::string& title, int timeoutMs);
     unsigned long focusedWindow();
     // Creates and maps a top-level window of another "program" with that title.

@@ -31,6 +31,9 @@ protected:
         if (GetParam()) {
             ASSERT_TRUE(x.startWindowManager()) << "openbox did not start";
         }
+        // The pointer waits in a corner of the screen, off the window: a button under it would be
+        // drawn hovered or not depending on when the pointer last moved.
+        x.movePointer(799, 599);
         env = {{"DISPLAY", x.name()}, {"QT_QPA_PLATFORM", "xcb"}, {"ZENTRAV_DIR", dir.path()}, {"XDG_RUNTIME_DIR", dir.path()}};
         test::writeFile(dir.file("borra.me"), "marker");
         program = std::make_unique<test::Process>(test::builtProgram("zentrav"), std::vector<std::string>{}, env);
