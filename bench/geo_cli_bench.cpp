@@ -71,9 +71,10 @@ int main(int argc, char** argv) {
         measured.push_back({"GeoConvert x4 (the same forms)",
                             [&] {
                                 bool ok = true;
-                                for (const char* form : {"-p", "-d", "-u", "-m"})
-                                    ok = ran(run(geoConvert, {form, form == std::string("-p") ? "5" : "0"}, {},
-                                                 mgrs + "\n")) && ok;
+                                const std::vector<std::vector<std::string>> forms = {
+                                    {"-p", "5"}, {"-d", "-p", "2"}, {"-u", "-p", "0"}, {"-m", "-p", "0"}};
+                                for (const std::vector<std::string>& form : forms)
+                                    ok = ran(run(geoConvert, form, {}, mgrs + "\n")) && ok;
                                 return ok;
                             },
                             {}});

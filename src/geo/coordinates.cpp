@@ -5,6 +5,7 @@
 #include <GeographicLib/Math.hpp>
 #include <GeographicLib/UTMUPS.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -316,6 +317,37 @@ struct Angle {
     bool wholeBeforeMark = true;  // the number before the last mark has no point
 };
 
+// Checks a number, mark or colon against the shape the angle reader is given: [letter][sign]number,
+// then either marks of rising units (d ' ") each after a number, or up to two more numbers after
+// colons; then [letter]. The reader itself is handed no other shape: GeographicLib 2.1 faults on
+// some ("4\"4:5:6" reads beyond its string).
+const char* misshapen(const Angle& a, const Token& t, const Token* prev, const Token* next) {
+    switch (t.kind) {
+    case Tok::Number: {
+        if (a.numbers == 0) return nullptr;
+        if (a.suffix) return "a number after the hemisphere letter of an angle";
+        if (t.text[0] == '-' || t.text[0] == '+') return "a sign inside an angle";
+        if (a.numbers == 3) return "more numbers in an angle than degrees, minutes and seconds";
+        const bool afterColon = prev->kind == Tok::Colon || prev->kind == Tok::Number;
+        if (afterColon && a.level > 0) return "colons and unit marks in one angle";
+        if (!afterColon && a.level == 3) return "a number after the seconds";
+        return nullptr;
+    }
+    case Tok::Mark:
+        if (!prev || prev->kind != Tok::Number || a.suffix) return "a unit mark without a number before it";
+        if (a.colon) return "colons and unit marks in one angle";
+        if (t.level <= a.level) return "unit marks out of order";
+        return nullptr;
+    case Tok::Colon:
+        if (!prev || prev->kind != Tok::Number || a.suffix) return "a colon without a number before it";
+        if (!next || next->kind != Tok::Number || next->spaced) return "a colon without a number after it";
+        if (a.level > 0) return "colons and unit marks in one angle";
+        return nullptr;
+    default:
+        return nullptr;
+    }
+}
+
 // The angles of a run of tokens. Free: a new angle starts with a number that cannot continue the
 // one before (after its seconds, after a hemisphere letter at its end, after a number with only
 // blanks between, or before a mark no finer than the last one), or with a hemisphere letter when
@@ -331,18 +363,27 @@ bool splitAngles(const std::vector<Token>& tokens, bool oneAngle, std::vector<An
         const Token& t = tokens[k];
         const Token* prev = k > 0 ? &tokens[k - 1] : nullptr;
         const Token* next = k + 1 < tokens.size() ? &tokens[k + 1] : nullptr;
-        switch (t.kind) {
-        case Tok::Number: {
+        if (t.kind == Tok::Number) {
             bool continues = a.numbers == 0 && !a.suffix;
             if (!continues && oneAngle) {
                 continues = true;
-                if (prev && prev->kind == Tok::Number) a.text += ":";
             } else if (!continues && prev && !a.suffix) {
                 const bool finerMarkFollows = !(next && next->kind == Tok::Mark && next->level <= a.level);
                 continues = prev->kind == Tok::Colon ||
                             (prev->kind == Tok::Mark && a.level < 3 && a.wholeBeforeMark && finerMarkFollows);
             }
             if (!continues) finish();
+        }
+        if (const char* why = misshapen(a, t, prev, next)) {
+            error = why;
+            return false;
+        }
+        switch (t.kind) {
+        case Tok::Number:
+            if (a.numbers > 0 && prev->kind == Tok::Number) {
+                a.text += ":";  // numbers that only blanks separate, within one angle
+                a.colon = true;
+            }
             if (t.exponent) {
                 double v = 0;
                 const char* first = t.text.data() + (t.text[0] == '+' ? 1 : 0);
@@ -359,9 +400,8 @@ bool splitAngles(const std::vector<Token>& tokens, bool oneAngle, std::vector<An
             }
             ++a.numbers;
             break;
-        }
         case Tok::Mark:
-            a.wholeBeforeMark = prev && prev->kind == Tok::Number && prev->text.find('.') == std::string::npos;
+            a.wholeBeforeMark = prev->text.find('.') == std::string::npos;
             a.level = t.level;
             a.text += t.text;
             break;
@@ -455,8 +495,10 @@ PositionReading readPosition(std::string_view text) {
     const std::vector<std::string> words = wordsOf(text);
     if (words.empty()) return failed(PositionForm::Angles, "empty text");
     if (words.size() == 1 && isLocator(words[0])) {
+        // Latitude field S is the north pole's own (CALLOC gives it to +90 alone): its squares'
+        // centres lie beyond the pole, and the only point of the earth in them is the pole.
         const GeoPoint centre = *locatorCentre(words[0]);
-        return found(PositionForm::Locator, centre.lat, centre.lon);
+        return found(PositionForm::Locator, std::min(centre.lat, kPoleDeg), centre.lon);
     }
     std::string joined;
     for (const std::string& w : words) joined += w;

@@ -3,7 +3,8 @@
 //
 //   angles   two angles, decimal or degrees-minutes-seconds: "39.4375 -2.79", "48°51'29.5\"N
 //            2°17'40.2\"E", "N 48° 51.502 E 002° 17.669", "40:38:23N, 073:46:44W", "39d26m15s 2d47m30s"
-//   locator  2 to 10 characters, the centre of the smallest square given: "JN18du", "JN18DU46WQ"
+//   locator  2 to 10 characters, the centre of the smallest square given: "JN18du", "JN18DU46WQ";
+//            in latitude field S, the north pole's own, the pole
 //   utm      zone and hemisphere (or latitude band), easting, northing: "31N 448251 5411932";
 //            UPS without a zone: "N 2426774 1530126"
 //   mgrs     a Military Grid Reference System reference: "31UDQ4825111932", "18S UJ 23371 06519"

@@ -66,6 +66,8 @@ TEST(Coordinates, ReadsEveryForm) {
         {"jn18du46wq", PositionForm::Locator, 48 + 20 / 24.0 + 6 / 240.0 + 16 / 5760.0 + 1 / 11520.0,
          2 + 3 / 12.0 + 4 / 120.0 + 22 / 2880.0 + 1 / 5760.0, kExact},
         {" JM ", PositionForm::Locator, 35, 10, kExact},
+        {"JS00AA", PositionForm::Locator, 90, 0.041666666666666664, kExact},  // the pole's own field
+        {"JS", PositionForm::Locator, 90, 10, kExact},
         // UTM and UPS (values of GeoConvert; the CN Tower's published UTM is truncated to the metre).
         {"31N 448251 5411932", PositionForm::Utm, 48.85819383792175, 2.29448924523015, 1e-12},
         {"31u 448251 5411932", PositionForm::Utm, 48.85819383792175, 2.29448924523015, 1e-12},
@@ -118,10 +120,23 @@ TEST(Coordinates, RefusesWithAReason) {
         {"N S 48 2", "two hemisphere letters in one angle"},
         {"48.5N E", "a hemisphere letter without an angle"},
         {"1e5d30 2", "an exponent is only for an angle in decimal degrees"},
+        // Shapes the angle reader is never handed (GeographicLib 2.1 reads beyond the string of the
+        // first, found by fuzzing).
+        {"48\xE2\x80\x9C  48 51 24 \xE2\x80\xAFN,   13 E2.", "a number after the seconds"},
+        {"4\"4:5:6, 2", "a number after the seconds"},
+        {"4d5:6, 2", "colons and unit marks in one angle"},
+        {"4:5d, 2", "colons and unit marks in one angle"},
+        {"1:2:3:4 5", "more numbers in an angle than degrees, minutes and seconds"},
+        {"4d-5 2", "a sign inside an angle"},
+        {"4: 5 2", "a colon without a number after it"},
+        {":4 5", "a colon without a number before it"},
+        {"d4 5", "a unit mark without a number before it"},
+        {"4'30d, 2", "unit marks out of order"},
+        {"48N51, 2", "a number after the hemisphere letter of an angle"},
         {"1e400 2", "number out of range: '1e400'"},
         {"JN18DY", "not a locator: character 6 of a locator is A to X"},
         {"JN18D", "not a locator: a locator has 2, 4, 6, 8 or 10 characters, not 5"},
-        {"JS", "latitude 95 is beyond the pole"},
+        {"JT", "not a locator: character 2 of a locator is A to S"},
         {"31T 448251 5411932", "northing 5411932 lies in latitude band U, not T"},
         {"31I 448251 5411932", "no hemisphere or latitude band 'I'"},
         {"0N 448251 5411932", "zone 0 is no UTM zone"},
@@ -179,7 +194,8 @@ TEST(Coordinates, EveryFormReadsBack) {
     for (double lat = -89.9; lat < 90; lat += 7.3)
         for (double lon = -179.9; lon < 180; lon += 11.7) points.push_back({lat, lon});
     for (const GeoPoint p : {GeoPoint{60.5, 3.0}, GeoPoint{60.5, 2.9999999}, GeoPoint{78, 9}, GeoPoint{83.99, 20},
-                             GeoPoint{84.01, 20}, GeoPoint{-80.01, -50}, GeoPoint{0, 0}, GeoPoint{-0.00001, 179.99999}})
+                             GeoPoint{84.01, 20}, GeoPoint{-80.01, -50}, GeoPoint{0, 0}, GeoPoint{-0.00001, 179.99999},
+                             GeoPoint{90, 0}, GeoPoint{-90, 0}})
         points.push_back(p);
     for (const GeoPoint& p : points) {
         const PositionForms f = formsOf(p);
@@ -189,8 +205,8 @@ TEST(Coordinates, EveryFormReadsBack) {
             double metres;
         } written[] = {
             {f.dms, PositionForm::Angles, 0.3},
-            {f.utmText, PositionForm::Utm, 0.71},
-            {f.mgrs, PositionForm::Mgrs, 0.71},
+            {f.utmText, PositionForm::Utm, 0.72},  // half a grid metre each way; UPS scales 0.994
+            {f.mgrs, PositionForm::Mgrs, 0.72},
         };
         for (const auto& w : written) {
             const PositionReading r = readPosition(w.text);
