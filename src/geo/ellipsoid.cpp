@@ -77,15 +77,12 @@ double longArcM(GeoPoint from, GeoPoint to, double azi1) {
     const double k2 = 1 - (bg * bg) / (a * a);
     // Arc from e1 to sigma: the integral of sqrt(a^2 sin^2 t + bg^2 cos^2 t) dt from 0 to sigma,
     // which is a (E(pi/2) - E(pi/2 - sigma)) with E the elliptic integral of the second kind of
-    // modulus k2 (GeographicLib extends E beyond a quarter turn).
+    // modulus k2 (GeographicLib extends E beyond a quarter turn). Between two points E(pi/2)
+    // cancels; all round it is 4 a E(pi/2).
     const EllipticFunction ell(k2);
-    const auto arc = [&](const Vec& p) {
-        const double sigma = std::atan2(dot(p, e2) / bg, dot(p, e1) / a);
-        return a * (ell.E(kQuarterTurnRad) - ell.E(kQuarterTurnRad - sigma));
-    };
-    const double round = 4 * a * ell.E();
-    const double one = std::fabs(arc(p2) - arc(p1));
-    const double other = round - one;
+    const auto sigma = [&](const Vec& p) { return std::atan2(dot(p, e2) / bg, dot(p, e1) / a); };
+    const double one = a * std::fabs(ell.E(kQuarterTurnRad - sigma(p1)) - ell.E(kQuarterTurnRad - sigma(p2)));
+    const double other = 4 * a * ell.E() - one;
     return std::max(one, other);
 }
 
