@@ -300,18 +300,15 @@ public:
             }
         return ms;
     }
-    // Runs the action of every timer that is due (stopping it first, as a window timer runs once
-    // per interval); returns how many ran.
-    int fireDue() {
-        int n = 0;
+    // Runs the action of every timer that is due; a window timer goes on running, so it is
+    // started again first.
+    void fireDue() {
         for (ClockTimer* t : std::vector<ClockTimer*>(timers_)) {
             if (std::find(timers_.begin(), timers_.end(), t) == timers_.end()) continue;
             if (!t->due_ || *t->due_ > Clock::now()) continue;
             t->start();
             t->action_();
-            ++n;
         }
-        return n;
     }
 
 private:
@@ -381,7 +378,9 @@ int runWatch(const std::vector<std::string>& args) {
         if (waiter.pending()) waiter.dispatch(waitMs);
         else poll(nullptr, 0, waitMs);
         if (g_stop) break;
-        if (timers.fireDue() == 0) continue;
+        const int closed = gps.readsClosed();
+        timers.fireDue();
+        if (gps.readsClosed() == closed) continue;  // a tick's read began, or nothing was due
         ++ticks;
         std::fputs((receiverJson(gps) + "\n").c_str(), stdout);
         std::fflush(stdout);

@@ -318,6 +318,7 @@ void TGps::closeRead() {
     readTextFull_ = false;
     readBytes_ = false;
     readSentences_ = 0;
+    ++readsClosed_;
 }
 
 // A new line, or the same at another speed: what was half received is of no use.

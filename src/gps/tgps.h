@@ -149,6 +149,8 @@ public:
 
     // Runs after bytes that arrived between ticks were decoded, and at the end of every tick.
     void onChange(std::function<void()> action) { changed_ = std::move(action); }
+    // How many reads have been closed (ticks ended, and receive calls).
+    int readsClosed() const { return readsClosed_; }
     GpsStatus status() const;
     // The open source (nothing before Conecta, after a failed one and after Desconecta).
     const GpsSource* source() const { return source_.get(); }
@@ -186,6 +188,7 @@ private:
     bool readBytes_ = false;
     int readSentences_ = 0;      // pieces whose checksum passed
     int decoded_ = 0;            // GGA and RMC sentences decoded, in all
+    int readsClosed_ = 0;
 
     int huntReads_ = 0;          // reads in a row with bytes but no sentence
     bool hunting_ = false;

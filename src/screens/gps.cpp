@@ -129,6 +129,7 @@ void GpsScreen::createControls() {
         // The port's number is the fourth character of its name ("COM4" gives 4).
         gps_->Conecta(port_.size() > 3 ? port_[3] - '0' : 0);
         refresh_->start();  // also after a failed open
+        refreshControls();  // the status line says at once what came of it
     });
 
     auto* disconnect = w.addControl(new QPushButton(QStringLiteral("DESCONECTAR")), Form::kNoId, {110, 244, 95, 25});
@@ -153,7 +154,7 @@ void GpsScreen::createLogControls() {
     status->bind([this] { return statusText(); });
     w.addControl(status, Form::kNoId, {5, 271, 230, 27}, [status] { status->refresh(); });
 
-    auto* log = w.addControl(new QCheckBox(QStringLiteral("LOG")), Form::kNoId, {5, 298, 95, 20});
+    auto* log = w.addControl(new QCheckBox(QStringLiteral("LOG")), Form::kNoId, {5, 298, 60, 20});
     log->setAccessibleName(QStringLiteral("LOG"));
     form.onClick(log, [this, log, status] {
         gps_->Log(log->isChecked());
