@@ -13,14 +13,15 @@
 //
 // Bytes are decoded as they arrive: the source's descriptor is watched through a PortWaiter, and
 // every GGA or RMC sentence whose checksum passes is decoded as soon as its line end is in, oldest
-// first. A sentence cut by the end of a read waits, as the unfinished tail, for the rest. The tick
-// (every 1500 ms) takes what is left, then counts the read it closes: a read that brought no
-// sentence (nothing, or bytes that pass no checksum) counts toward the lost link, and a serial line
-// whose speed was not fixed moves to the next speed after three such reads with bytes in a row; a
-// read with a sentence appends a position record while logging is on and a fix is held. A source
-// that goes away (unplugged, connection closed) is closed and opened again at each tick, silently;
-// the next decoded sentence sets the link up again. Desconecta and End drop the wait: nothing is
-// decoded after them and the source is closed once.
+// first. A sentence cut by the end of a read waits, as the unfinished tail, for the rest. Each tick
+// (the timer, 1500 ms, then the tick's read, 1000 ms) closes the read of everything that arrived
+// since the last: a read that brought no sentence (nothing, or bytes that pass no checksum) counts
+// toward the lost link, and on a serial line whose speed was not fixed, three such reads with bytes
+// in a row move it to the next speed; a read with a sentence appends a position record while
+// logging is on and a fix is held. A source that goes away (unplugged, connection closed) is
+// closed and opened again at each tick, silently; the next decoded sentence sets the link up
+// again. Desconecta and End drop the wait: nothing is decoded after them and the source is closed
+// once.
 #pragma once
 
 #include <array>

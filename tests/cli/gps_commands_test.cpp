@@ -311,7 +311,7 @@ TEST(GpsSimCommand, AReceiverAt9600IsFoundByTheHunt) {
     EXPECT_EQ(gps.status().baud, 9600);
     EXPECT_EQ(gps.status().link, GpsLink::Receiving);
     EXPECT_TRUE(gps.lGps);
-    EXPECT_EQ(seen.front(), "Buscando velocidad 4800") << "garbage at the Part's speed";
+    EXPECT_EQ(seen.front(), "Buscando velocidad 4800") << "garbage at the first speed";
     EXPECT_NE(std::find(seen.begin(), seen.end(), "Conectado"), seen.end());
     tick(timers, waiter);
     tick(timers, waiter);
@@ -359,7 +359,7 @@ TEST(WatchCommand, CtrlCEndsItWithTheTablesClosed) {
                         {{"ZENTRAV_COM4", link}});
     // Until two records are on the disk.
     bool logged = false;
-    for (int i = 0; i < 300 && !logged; ++i) {
+    for (int i = 0; i < 1200 && !logged; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         const std::string gps = test::readFile(dir.file("gps.dbf"));
         logged = gps.size() >= 258u + 2 * 49;

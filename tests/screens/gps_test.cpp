@@ -213,9 +213,11 @@ TEST_F(GpsScreenTest, LogAndMarcaWriteTheTables) {
     QString title;
     answer.callOnTimeout([&] {
         auto* box = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        if (!box) return;
+        if (!box || !box->isVisible()) return;
         answer.stop();
         title = box->windowTitle();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+        box->edit(4001)->setFocus();
         QTest::keyClicks(box->edit(4001), QStringLiteral("Fuente"));
         QTest::keyClick(box->edit(4001), Qt::Key_Tab);
         QTest::keyClick(box->edit(4002), Qt::Key_Tab);
