@@ -220,14 +220,7 @@ void TGps::receive(std::string_view text) {
 void TGps::arrive(std::string_view bytes) {
     if (bytes.empty()) return;
     readBytes_ = true;
-    if (!readTextFull_) {
-        readText_.append(bytes.substr(0, kReadTextBytes - std::min(kReadTextBytes, readText_.size())));
-        const std::size_t leading = !readText_.empty() && readText_[0] == '$' ? 1 : 0;
-        readTextFull_ = readText_.size() >= kReadTextBytes ||
-                        std::count(readText_.begin() + static_cast<std::ptrdiff_t>(leading), readText_.end(), '$') >= kGpsPieces ||
-                        readText_.find('\0') != std::string::npos;
-    }
-    static constexpr std::string_view kPieceEnds("$\n\0", 3);
+    if (!readTextFull_) keepReadText(bytes);
     while (!bytes.empty()) {
         if (!inPiece_) {
             const std::size_t dollar = bytes.find('$');
@@ -237,8 +230,9 @@ void TGps::arrive(std::string_view bytes) {
             pieceAfterDollar_ = true;
             continue;
         }
-        const std::size_t end = bytes.find_first_of(kPieceEnds);
-        if (end == std::string_view::npos) {
+        std::size_t end = 0;
+        while (end < bytes.size() && bytes[end] != '$' && bytes[end] != '\n' && bytes[end] != '\0') ++end;
+        if (end == bytes.size()) {
             if (tail_.size() + bytes.size() > static_cast<std::size_t>(kGpsReadBytes)) {
                 tail_.clear();
                 inPiece_ = false;
@@ -260,6 +254,23 @@ void TGps::arrive(std::string_view bytes) {
         inPiece_ = stop == '$';
         pieceAfterDollar_ = inPiece_;
     }
+}
+
+// The read's text is kept as far as aNMEA needs it: up to the "$" that ends its third piece (a
+// leading "$" begins the first), or a NUL, which ends the text; a few reads' worth at most.
+void TGps::keepReadText(std::string_view bytes) {
+    const std::string_view part = bytes.substr(0, kReadTextBytes - std::min(kReadTextBytes, readText_.size()));
+    for (std::size_t n = 0; n < part.size(); ++n) {
+        const char c = part[n];
+        const bool leading = readText_.empty() && n == 0;
+        if (c == '\0' || (c == '$' && !leading && ++readDollars_ >= kGpsPieces)) {
+            readText_.append(part.substr(0, n + 1));
+            readTextFull_ = true;
+            return;
+        }
+    }
+    readText_.append(part);
+    readTextFull_ = readText_.size() >= kReadTextBytes;
 }
 
 void TGps::decodePiece(std::string_view piece) {
@@ -316,6 +327,7 @@ void TGps::closeRead() {
         readText_ += tail_;
     }
     readTextFull_ = false;
+    readDollars_ = 0;
     readBytes_ = false;
     readSentences_ = 0;
     ++readsClosed_;
@@ -328,6 +340,7 @@ void TGps::restartStream() {
     tail_.clear();
     readText_.clear();
     readTextFull_ = false;
+    readDollars_ = 0;
 }
 
 void TGps::notify() {

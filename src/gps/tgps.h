@@ -166,6 +166,7 @@ private:
     void readable();
     bool pull();
     void decodePiece(std::string_view piece);
+    void keepReadText(std::string_view bytes);
     void closeRead();
     void restartStream();
     void notify();
@@ -186,6 +187,7 @@ private:
     // The read the next tick closes.
     std::string readText_;       // its text, as far as the first three pieces reach
     bool readTextFull_ = false;
+    int readDollars_ = 0;        // "$" in it after its first character
     bool readBytes_ = false;
     int readSentences_ = 0;      // pieces whose checksum passed
     int decoded_ = 0;            // GGA and RMC sentences decoded, in all
