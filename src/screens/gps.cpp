@@ -169,17 +169,31 @@ void GpsScreen::createLogControls() {
     form.onClick(marca, [this] { askMarker(); });
 }
 
+// Two lines of about 40 characters:
+//   Conectado · 4800 bd                       Reconectando a /dev/serial/by-i…GNSS-if00
+//   Pos. de hace 2 s · LOG: 12 · 1 marca      Pos. de hace 31 s
 std::string GpsScreen::statusText() const {
+    constexpr std::size_t kLineChars = 40;
     const GpsStatus s = gps_->status();
-    std::string line = linkWords(s);
-    if (s.baud) line += " \xb7 " + std::to_string(s.baud) + " baudios";
-    std::string second;
-    if (s.lastFix) {
-        const auto age = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - *s.lastFix);
-        second = fromUtf8("Posición de hace ") + std::to_string(age.count()) + " s";
+    std::string line;
+    if (s.link == GpsLink::Reconnecting) {
+        const std::string words = "Reconectando a ";
+        const std::string name = fromUtf8(s.source);
+        const std::size_t room = kLineChars - words.size();
+        // The middle of a long stable name goes: its start and its end tell receivers apart.
+        line = words + (name.size() <= room ? name : name.substr(0, room / 2) + "\x85" +
+                                                         name.substr(name.size() - (room - room / 2 - 1)));
+    } else {
+        line = linkWords(s);
+        if (s.baud && s.link != GpsLink::Hunting) line += " \xb7 " + std::to_string(s.baud) + " bd";
     }
+    std::string second;
     auto add = [&second](const std::string& part) { second += (second.empty() ? "" : " \xb7 ") + part; };
-    if (gps_->lLog) add("LOG: " + std::to_string(s.records) + (s.records == 1 ? " registro" : " registros"));
+    if (s.lastFix)
+        add("Pos. de hace " +
+            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - *s.lastFix).count()) +
+            " s");
+    if (gps_->lLog) add("LOG: " + std::to_string(s.records));
     if (s.markers) add(std::to_string(s.markers) + (s.markers == 1 ? " marca" : " marcas"));
     return second.empty() ? line : line + "\n" + second;
 }

@@ -155,7 +155,7 @@ TEST_F(GpsScreenTest, AFixIsShownAsItArrivesThenDesconectar) {
     test::ScopedEnv com4("ZENTRAV_COM4", pty.path());
     QTest::mouseClick(button("CONECTAR"), Qt::LeftButton);
     ASSERT_EQ(openDescriptors(pty.path()), 2);
-    EXPECT_EQ(status(), "Sin datos del GPS \xb7 4800 baudios");
+    EXPECT_EQ(status(), "Sin datos del GPS \xb7 4800 bd");
     // Without the refresh timer, the fields still follow the receiver: they change as the
     // sentences are decoded.
     screen().refreshTimer()->stop();
@@ -164,7 +164,7 @@ TEST_F(GpsScreenTest, AFixIsShownAsItArrivesThenDesconectar) {
                                   " 11.516667", "1", "08", "545.4", "41.440", "JN58SC"};
     EXPECT_TRUE(test::waitFor([&] { return fields() == expected; }, 900)) << fields().join('|').toStdString();
     EXPECT_FALSE(screen().refreshTimer()->active());
-    EXPECT_EQ(status(), "Conectado \xb7 4800 baudios\nPosici\xf3n de hace 0 s");
+    EXPECT_EQ(status(), "Conectado \xb7 4800 bd\nPos. de hace 0 s");
     EXPECT_TRUE(button("MARCA")->isEnabled()) << "a date is known";
 
     QTest::mouseClick(button("DESCONECTAR"), Qt::LeftButton);
@@ -185,7 +185,7 @@ TEST_F(GpsScreenTest, ALostLinkGreysTheFix) {
     gps.receive({});  // closes the read of the fix
     for (int read = 0; read <= kGpsRetryLimit; ++read) gps.receive({});
     UPDATECONTROLS(*window, *screen().refreshTimer());
-    EXPECT_EQ(status().rfind("Conexi\xf3n perdida \xb7 4800 baudios\n", 0), 0u) << status();
+    EXPECT_EQ(status().rfind("Conexi\xf3n perdida \xb7 4800 bd\nPos. de hace ", 0), 0u) << status();
     EXPECT_EQ(fields()[1], "12:35:19") << "the last fix stays";
     EXPECT_NE(fieldText(), live) << "greyed";
     EXPECT_GT(fieldText().lightness(), live.lightness());
@@ -193,6 +193,24 @@ TEST_F(GpsScreenTest, ALostLinkGreysTheFix) {
     pty.send(kSentences[1]);
     EXPECT_TRUE(test::waitFor([&] { return fieldText() == live; }));
     EXPECT_EQ(status().substr(0, 9), "Conectado");
+}
+
+TEST_F(GpsScreenTest, AReceiverThatWentAwayIsNamedShortInTheStatusLine) {
+    test::TempDir dir;
+    const std::string name = dir.file("usb-u-blox_AG_-_www.u-blox.com_u-blox_GNSS_receiver-if00");
+    auto pty = std::make_unique<test::Pty>();
+    ASSERT_EQ(symlink(pty->path().c_str(), name.c_str()), 0);
+    test::ScopedEnv com4("ZENTRAV_COM4", name);
+    QTest::mouseClick(button("CONECTAR"), Qt::LeftButton);
+    pty->send(kSentences[0]);
+    ASSERT_TRUE(test::waitFor([&] { return fields()[1] == "12:35:19"; }));
+    pty->hangUp();  // unplugged
+    ASSERT_TRUE(test::waitFor([&] { return screen().receiver().status().link == GpsLink::Reconnecting; }));
+    UPDATECONTROLS(*window, *screen().refreshTimer());
+    const std::string line = status().substr(0, status().find('\n'));
+    EXPECT_EQ(line, "Reconectando a " + name.substr(0, 12) + "\x85" + name.substr(name.size() - 12))
+        << "40 characters, the middle of the name left out";
+    EXPECT_EQ(status().substr(line.size()), "\nPos. de hace 0 s");
 }
 
 TEST_F(GpsScreenTest, LogAndMarcaWriteTheTables) {
@@ -206,7 +224,7 @@ TEST_F(GpsScreenTest, LogAndMarcaWriteTheTables) {
     EXPECT_TRUE(screen().receiver().Log()) << "the receiver's Log switch";
     pty.send(kSentences[1] + kSentences[0]);
     // One record at the end of the tick that read the fix.
-    ASSERT_TRUE(test::waitFor([&] { return status().find("LOG: 1 registro") != std::string::npos; }, 6000)) << status();
+    ASSERT_TRUE(test::waitFor([&] { return status().find(" \xb7 LOG: 1") != std::string::npos; }, 6000)) << status();
 
     // MARCA asks for three texts in one box.
     QTimer answer;
@@ -227,7 +245,7 @@ TEST_F(GpsScreenTest, LogAndMarcaWriteTheTables) {
     answer.start(20);
     QTest::mouseClick(button("MARCA"), Qt::LeftButton);
     EXPECT_EQ(title, "Marca");
-    EXPECT_NE(status().find("1 marca"), std::string::npos) << status();
+    EXPECT_NE(status().find("LOG: 1 \xb7 1 marca"), std::string::npos) << status();
 
     window->close();
     closeAllTables();
