@@ -145,8 +145,10 @@ Screen* openScreen(std::shared_ptr<void>& keep, Messages& messages) {
     return screen.get();
 }
 
-// The GPS window connected through a pseudo-terminal that plays a receiver sending a fix.
-QWidget* connectedGps(std::shared_ptr<void>& keep) {
+// The GPS window connected through a pseudo-terminal that plays a receiver sending a fix, then,
+// for `state`, left in the link's other states: "lost" (eleven reads without a sentence after
+// the fix) or "hunting" (bytes at a wrong speed for three reads: the line moves on to 9600).
+QWidget* connectedGps(std::shared_ptr<void>& keep, const char* state = "") {
     int master = -1, slave = -1;
     char name[256] = {};
     if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return nullptr;
@@ -168,15 +170,21 @@ QWidget* connectedGps(std::shared_ptr<void>& keep) {
     if (!window) return nullptr;
     for (QPushButton* b : window->findChildren<QPushButton*>())
         if (b->text() == QLatin1String("CONECTAR")) b->click();
-    // The receiver sends its two sentences in turn, one every half second.
-    const std::string fix[] = {
-        "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n",
-        "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n"};
-    for (int half = 0; half < 16; ++half) {
-        const std::string& sentence = fix[half % 2];
-        if (write(master, sentence.data(), sentence.size()) < 0) break;
-        QTest::qWait(500);
+    const std::string fix =
+        "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n"
+        "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n";
+    if (write(master, fix.data(), fix.size()) < 0) return nullptr;
+    QTest::qWait(500);  // decoded as it arrives
+    auto* screen = window->findChild<GpsScreen*>();
+    if (!screen) return window;
+    TGps& gps = screen->receiver();
+    gps.receive({});  // the tick that closes the read of the fix
+    if (std::string(state) == "lost") {
+        for (int read = 0; read <= kGpsRetryLimit; ++read) gps.receive("");
+    } else if (std::string(state) == "hunting") {
+        for (int read = 0; read < kGpsHuntTicks; ++read) gps.receive("\xf0\x80\xfe\x0c\xe0\xf8");
     }
+    if (screen->refreshTimer()) UPDATECONTROLS(*window, *screen->refreshTimer());
     return window;
 }
 
@@ -250,6 +258,8 @@ int main(int argc, char** argv) {
          }},
         {"gps-opening.png", [&](std::shared_ptr<void>&) -> QWidget* { return openGps(); }},
         {"gps-connected.png", [&](std::shared_ptr<void>& keep) -> QWidget* { return connectedGps(keep); }},
+        {"gps-lost.png", [&](std::shared_ptr<void>& keep) -> QWidget* { return connectedGps(keep, "lost"); }},
+        {"gps-hunting.png", [&](std::shared_ptr<void>& keep) -> QWidget* { return connectedGps(keep, "hunting"); }},
         {"convlatlon-opening.png",
          [&](std::shared_ptr<void>& keep) -> QWidget* { return &openScreen<ConvLatLon>(keep, messages)->dialog(); }},
         {"convlatlon-locator-typed.png",
