@@ -98,8 +98,8 @@ TEST(Cli, NumbersInEveryUsualForm) {
         {{"dms", "0x10"}, 2, "", "'0x10'"},
         {{"dms", "."}, 2, "", "'.'"},
         {{"dms", "1,5"}, 2, "", "'1,5'"},
-        {{"nmea", "--read-size", "1.5"}, 2, "", "not a read size: '1.5' (expected 1 to 1024)"},
-        {{"nmea", "--read-size", "2e3"}, 2, "", "not a read size: '2e3' (expected 1 to 1024)"},
+        {{"nmea", "--read-size", "1.5"}, 2, "", "not a read size: '1.5' (expected 1 to 65536)"},
+        {{"nmea", "--read-size", "7e4"}, 2, "", "not a read size: '7e4' (expected 1 to 65536)"},
     });
 }
 
