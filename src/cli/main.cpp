@@ -25,6 +25,7 @@ std::vector<Command> commandTable() {
     addGeoCommands(table);
     addGpsCommands(table);
     addTableCommands(table);
+    addTrackCommands(table);
     return table;
 }
 

@@ -1,0 +1,69 @@
+// Where an export goes: bytes collected in a buffer and handed on in large pieces, to a text in
+// memory or to a file that appears whole or not at all.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zentrav {
+
+class ByteSink {
+public:
+    virtual ~ByteSink() = default;
+    void put(std::string_view bytes) {
+        buffer_.append(bytes);
+        if (buffer_.size() >= kFlushBytes) flush();
+    }
+    void put(char c) { buffer_ += c; }
+    void flush() {
+        if (buffer_.empty()) return;
+        drain(buffer_);
+        buffer_.clear();
+    }
+
+protected:
+    virtual void drain(std::string_view bytes) = 0;
+
+private:
+    static constexpr std::size_t kFlushBytes = 1 << 16;
+    std::string buffer_;
+};
+
+class StringSink : public ByteSink {
+public:
+    const std::string& text() {
+        flush();
+        return text_;
+    }
+
+protected:
+    void drain(std::string_view bytes) override { text_.append(bytes); }
+
+private:
+    std::string text_;
+};
+
+// A file written beside its final name and renamed over it by commit(), so that a reader never
+// meets half an export and a failed one leaves any earlier file as it was. "-" is standard output,
+// written as it comes. RuntimeError (naming the file) when it cannot be created or written.
+class OutputFile : public ByteSink {
+public:
+    explicit OutputFile(const std::string& path);
+    ~OutputFile() override;  // without commit(): the partial file is removed
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    void commit();
+
+protected:
+    void drain(std::string_view bytes) override;
+
+private:
+    [[noreturn]] void fail(const char* what);
+    std::string path_;
+    std::string temp_;
+    int fd_ = -1;
+    bool committed_ = false;
+};
+
+}  // namespace zentrav
