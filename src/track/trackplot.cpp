@@ -33,6 +33,7 @@ const Colour kVisited{255, 224, 130, 0.4};
 const Colour kGridLine{120, 132, 144, 0.7};
 const Colour kGridText{96, 108, 120};
 const Colour kPath{21, 101, 192};
+const Colour kGap{21, 101, 192, 0.6};
 const Colour kWhite{255, 255, 255};
 const Colour kStart{46, 125, 50};
 const Colour kEnd{198, 40, 40};
@@ -114,15 +115,18 @@ void drawGrid(Drawing& d, const Projection& p, const std::vector<std::string>& v
         const double y = p(lat, 0).y;
         d.shapes.push_back(PolylineShape{{{0, y}, {w, y}}, kGridLine, 1});
     }
-    const double size = 16;
+    // Labels as large as the squares let them be, up to 16 px; too small to read: none.
+    const double cellW = stepLon * p.cosLat * p.k, cellH = stepLat * p.k;
+    const double size = std::min({16.0, cellW / (0.62 * static_cast<double>(labelChars) + 1), cellH / 2});
+    if (size < 8) return;
     for (double lon = firstLon; lon < lonMax; lon += stepLon) {
         for (double lat = firstLat; lat < latMax; lat += stepLat) {
             const PointPx sw = p(lat, lon), ne = p(lat + stepLat, lon + stepLon);
             const double left = std::max(sw.x, 0.0), right = std::min(ne.x, w);
             const double top = std::max(ne.y, kCaptionPx), bottom = std::min(sw.y, h);
             const std::string name = CALLOC(lat + stepLat / 2, lon + stepLon / 2).substr(0, labelChars);
-            if (right - left < textWidthPx(name, size) + 12 || bottom - top < size + 10) continue;
-            d.shapes.push_back(label({left + 6, top + size + 4}, name, size, kGridText, TextAnchor::Start, true));
+            if (right - left < textWidthPx(name, size) + 8 || bottom - top < size + 8) continue;
+            d.shapes.push_back(label({left + 4, top + size + 3}, name, size, kGridText, TextAnchor::Start, true));
         }
     }
 }
@@ -209,14 +213,19 @@ Drawing plotTrack(TrackLog& log, const std::vector<Marker>& markers, const PlotO
     drawGrid(d, p, stats.squares());
 
     // Second pass: the path, a line a segment, thinned: a point is kept when it lies a pixel or
-    // so from the last one kept, and the last point of a segment always is.
-    std::vector<PolylineShape> lines;
+    // so from the last one kept, and the last point of a segment always is. A gap in the log is
+    // drawn as a thin line: the trip went on, unrecorded.
+    std::vector<PolylineShape> lines, gaps;
+    std::vector<CircleShape> dots;  // segments of one point
     std::optional<PointPx> pending, start, end;
     const auto closeLine = [&] {
         if (lines.empty()) return;
         std::vector<PointPx>& line = lines.back().points;
-        if (pending || line.size() == 1) line.push_back(pending.value_or(line.back()));  // one point: a dot
+        if (pending) line.push_back(*pending);
         pending.reset();
+        if (line.size() > 1) return;
+        dots.push_back(CircleShape{line.front(), 2.5, kPath, kPath, 0});
+        lines.pop_back();
     };
     SegmentSplitter splitter(o.splitGapSeconds);
     log.seek(1);
@@ -224,6 +233,7 @@ Drawing plotTrack(TrackLog& log, const std::vector<Marker>& markers, const PlotO
         const PointPx at = p(pt.lat, pt.lon);
         if (splitter.startsSegment(pt)) {
             closeLine();
+            if (end) gaps.push_back(PolylineShape{{*end, at}, kGap, 1.5});
             lines.push_back(PolylineShape{{at}, kPath, 3});
         } else if (const PointPx& kept = lines.back().points.back(); std::hypot(at.x - kept.x, at.y - kept.y) >= kThinPx) {
             lines.back().points.push_back(at);
@@ -235,8 +245,10 @@ Drawing plotTrack(TrackLog& log, const std::vector<Marker>& markers, const PlotO
         end = at;
     }
     closeLine();
+    for (PolylineShape& gap : gaps) d.shapes.push_back(std::move(gap));
     for (const PolylineShape& line : lines) d.shapes.push_back(PolylineShape{line.points, kWhite, 6});
     for (PolylineShape& line : lines) d.shapes.push_back(std::move(line));
+    for (const CircleShape& dot : dots) d.shapes.push_back(dot);
 
     if (start) {
         drawEnd(d, *start, kStart, "start");
