@@ -57,13 +57,6 @@ std::string fixed(double v, int decimals) {
     return buf;
 }
 
-// Both files keep every point of the table: a segment holds a point at least. RFC 7946 asks two
-// positions of a LineString, so a segment of one point gives its position twice there.
-struct Segment {
-    std::uint32_t firstRecno = 0;
-    std::uint64_t points = 0;
-};
-
 // ---- GPX 1.1 -------------------------------------------------------------------------------
 //   <wpt lat="48.117300" lon="11.516667"><time>1994-03-23T12:35:19Z</time><name>Fuente</name></wpt>
 //   <trk><name>gps</name><trkseg>
@@ -139,74 +132,19 @@ void writeGpx(TrackLog& log, const std::vector<Marker>& markers, double gap, Byt
 }
 
 // ---- KML 2.2 -------------------------------------------------------------------------------
-// A gx:Track lists its times, then its coordinates, then each array of extra values: every list is
-// read from the table in turn, segment by segment.
+// A gx:Track lists its times, then its coordinates, then each array of extra values. The times go
+// out as they are read; the other lists wait in temporary files until the segment ends.
 //   <gx:Track><when>1994-03-23T12:35:19Z</when><gx:coord>11.516667 48.117300 545</gx:coord>
 //     <ExtendedData><SchemaData schemaUrl="#trackdata"><gx:SimpleArrayData name="speed">
 //     <gx:value>11.511</gx:value></gx:SimpleArrayData></SchemaData></ExtendedData></gx:Track>
 
-enum class KmlList { When, Coord, Speed, Satellites };
-
-struct KmlPass {
-    std::uint32_t nextSegment = 0;  // the record of the next segment's first point, or past the end
-    std::uint64_t points = 0;
-};
-
-// Writes one list of the segment whose first point is the record firstRecno.
-KmlPass writeKmlList(TrackLog& log, std::uint32_t firstRecno, KmlList list, double gap, ByteSink& out) {
-    SegmentSplitter splitter(gap);
-    TrackPoint p;
-    KmlPass pass;
-    log.seek(firstRecno);
-    for (;;) {
-        if (!log.next(p)) {
-            pass.nextSegment = log.nextRecno();
-            return pass;
-        }
-        if (splitter.startsSegment(p) && pass.points > 0) {
-            pass.nextSegment = p.recno;
-            return pass;
-        }
-        ++pass.points;
-        switch (list) {
-        case KmlList::When:
-            out.put("<when>");
-            out.put(p.timeText);
-            out.put("</when>\n");
-            break;
-        case KmlList::Coord:
-            out.put("<gx:coord>");
-            out.put(p.lonText);
-            out.put(' ');
-            out.put(p.latText);
-            if (p.altitude) {
-                out.put(' ');
-                out.put(p.altitudeText);
-            }
-            out.put("</gx:coord>\n");
-            break;
-        case KmlList::Speed:
-            out.put("<gx:value>");
-            if (p.speedKmh) out.put(fixed(*p.speedKmh / kKmhPerMetrePerSecond, 3));
-            out.put("</gx:value>\n");
-            break;
-        case KmlList::Satellites:
-            out.put("<gx:value>");
-            if (p.satellites) out.put(std::to_string(*p.satellites));
-            out.put("</gx:value>\n");
-            break;
-        }
-    }
-}
-
-void writeKml(TrackLog& log, const std::vector<Marker>& markers, double gap, ByteSink& out, ExportSummary& s) {
-    const bool extra = log.hasSpeed() || log.hasSatellites();
+void writeKmlHeader(const TrackLog& log, const std::vector<Marker>& markers, ByteSink& out) {
     out.put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             "<kml xmlns=\"http://www.opengis.net/kml/2.2\" xmlns:gx=\"http://www.google.com/kml/ext/2.2\">\n"
             "<Document>\n<name>");
     putXml(out, toUtf8(log.name()));
     out.put("</name>\n<Style id=\"track\"><LineStyle><color>ff2828d6</color><width>3</width></LineStyle></Style>\n");
-    if (extra) {
+    if (log.hasSpeed() || log.hasSatellites()) {
         out.put("<Schema id=\"trackdata\">\n");
         if (log.hasSpeed())
             out.put("<gx:SimpleArrayField name=\"speed\" type=\"float\"><displayName>Speed (m/s)</displayName>"
@@ -234,56 +172,97 @@ void writeKml(TrackLog& log, const std::vector<Marker>& markers, double gap, Byt
         out.put(m.point.latText);
         out.put("</coordinates></Point></Placemark>\n");
     }
+}
 
-    // Records left out are counted on the way to the first point and by the list of times, which
-    // reads each segment and what follows it up to the next segment's first point.
-    TrackPoint p;
-    log.seek(1);
-    const bool any = log.next(p);
-    s.leftOut = log.leftOut();
-    s.deleted = log.deleted();
-    if (!any) {
-        out.put("</Document>\n</kml>\n");
-        return;
+class KmlLists {
+public:
+    explicit KmlLists(const TrackLog& log) : hasSpeed_(log.hasSpeed()), hasSatellites_(log.hasSatellites()) {}
+
+    void add(const TrackPoint& p) {
+        coords_.put("<gx:coord>");
+        coords_.put(p.lonText);
+        coords_.put(' ');
+        coords_.put(p.latText);
+        if (p.altitude) {
+            coords_.put(' ');
+            coords_.put(p.altitudeText);
+        }
+        coords_.put("</gx:coord>\n");
+        if (hasSpeed_) {
+            speeds_.put("<gx:value>");
+            if (p.speedKmh) speeds_.put(fixed(*p.speedKmh / kKmhPerMetrePerSecond, 3));
+            speeds_.put("</gx:value>\n");
+        }
+        if (hasSatellites_) {
+            satellites_.put("<gx:value>");
+            if (p.satellites) satellites_.put(std::to_string(*p.satellites));
+            satellites_.put("</gx:value>\n");
+        }
     }
-    out.put("<Placemark><name>");
-    putXml(out, toUtf8(log.name()));
-    out.put("</name><styleUrl>#track</styleUrl>\n<gx:MultiTrack><gx:interpolate>0</gx:interpolate>\n");
-    const char* mode = log.hasAltitude() ? "absolute" : "clampToGround";
-    std::uint32_t start = p.recno;
-    while (start <= log.file().recordCount()) {
-        out.put("<gx:Track><altitudeMode>");
-        out.put(mode);
-        out.put("</altitudeMode>\n");
-        const KmlPass times = writeKmlList(log, start, KmlList::When, gap, out);
-        s.points += times.points;
-        s.leftOut += log.leftOut();
-        s.deleted += log.deleted();
-        writeKmlList(log, start, KmlList::Coord, gap, out);
-        if (extra) {
+
+    // The rest of a gx:Track after its times.
+    void finishTrack(ByteSink& out) {
+        coords_.moveTo(out);
+        if (hasSpeed_ || hasSatellites_) {
             out.put("<ExtendedData><SchemaData schemaUrl=\"#trackdata\">\n");
-            if (log.hasSpeed()) {
+            if (hasSpeed_) {
                 out.put("<gx:SimpleArrayData name=\"speed\">\n");
-                writeKmlList(log, start, KmlList::Speed, gap, out);
+                speeds_.moveTo(out);
                 out.put("</gx:SimpleArrayData>\n");
             }
-            if (log.hasSatellites()) {
+            if (hasSatellites_) {
                 out.put("<gx:SimpleArrayData name=\"satellites\">\n");
-                writeKmlList(log, start, KmlList::Satellites, gap, out);
+                satellites_.moveTo(out);
                 out.put("</gx:SimpleArrayData>\n");
             }
             out.put("</SchemaData></ExtendedData>\n");
         }
         out.put("</gx:Track>\n");
-        ++s.segments;
-        start = times.nextSegment;
     }
-    out.put("</gx:MultiTrack></Placemark>\n</Document>\n</kml>\n");
+
+private:
+    bool hasSpeed_, hasSatellites_;
+    SpillFile coords_, speeds_, satellites_;
+};
+
+void writeKml(TrackLog& log, const std::vector<Marker>& markers, double gap, ByteSink& out, ExportSummary& s) {
+    writeKmlHeader(log, markers, out);
+    const char* trackStart = log.hasAltitude() ? "<gx:Track><altitudeMode>absolute</altitudeMode>\n"
+                                               : "<gx:Track><altitudeMode>clampToGround</altitudeMode>\n";
+    KmlLists lists(log);
+    SegmentSplitter splitter(gap);
+    TrackPoint p;
+    log.seek(1);
+    while (log.next(p)) {
+        if (splitter.startsSegment(p)) {
+            if (s.segments == 0) {
+                out.put("<Placemark><name>");
+                putXml(out, toUtf8(log.name()));
+                out.put("</name><styleUrl>#track</styleUrl>\n<gx:MultiTrack><gx:interpolate>0</gx:interpolate>\n");
+            } else {
+                lists.finishTrack(out);
+            }
+            out.put(trackStart);
+            ++s.segments;
+        }
+        out.put("<when>");
+        out.put(p.timeText);
+        out.put("</when>\n");
+        lists.add(p);
+        ++s.points;
+    }
+    if (s.segments > 0) {
+        lists.finishTrack(out);
+        out.put("</gx:MultiTrack></Placemark>\n");
+    }
+    out.put("</Document>\n</kml>\n");
 }
 
 // ---- GeoJSON (RFC 7946) --------------------------------------------------------------------
 //   {"type":"Feature","geometry":{"type":"LineString","coordinates":[[11.516667,48.117300,545],...]},
 //    "properties":{"name":"gps","coordTimes":["1994-03-23T12:35:19Z",...]}}
+// The positions and the times wait in temporary files: whether the geometry is a LineString or a
+// MultiLineString is known only at the end of the log.
 
 void putJsonPosition(ByteSink& out, const TrackPoint& p, bool altitude) {
     out.put('[');
@@ -302,42 +281,66 @@ void putJsonTime(ByteSink& out, const TrackPoint& p) {
     else out.put("null");
 }
 
-// One pass over the track writing, per segment, an array of positions or of times.
-void writeGeoJsonArrays(TrackLog& log, double gap, bool multi, bool times, ByteSink& out) {
-    SegmentSplitter splitter(gap);
-    TrackPoint p, last;
-    std::uint64_t inSegment = 0;
-    const auto put = [&](const TrackPoint& q) {
-        if (times) putJsonTime(out, q);
-        else putJsonPosition(out, q, true);
-    };
-    const auto closeSegment = [&] {
-        if (inSegment == 1) {
-            out.put(',');
-            put(last);
-        }
-        out.put(']');
-    };
-    log.seek(1);
-    out.put(multi ? "[" : "");
-    while (log.next(p)) {
-        if (splitter.startsSegment(p)) {
-            if (inSegment > 0) {
-                closeSegment();
-                out.put(",\n");
-            }
-            out.put('[');
-            inSegment = 0;
+// Per segment, an array of positions and one of times. RFC 7946 asks two positions of a
+// LineString, so a segment of one point gives its position (and its time) twice.
+class GeoJsonArrays {
+public:
+    void add(const TrackPoint& p, bool startsSegment) {
+        if (startsSegment) {
+            if (inSegment_ > 0) endSegment(",\n");
+            positions_.put('[');
+            times_.put('[');
+            inSegment_ = 0;
         } else {
-            out.put(',');
+            positions_.put(',');
+            times_.put(',');
         }
-        put(p);
-        ++inSegment;
-        last = p;
+        if (inSegment_++ == 0) {
+            StringSink position, time;
+            putJsonPosition(position, p, true);
+            putJsonTime(time, p);
+            firstPosition_ = position.text();
+            firstTime_ = time.text();
+            positions_.put(firstPosition_);
+            times_.put(firstTime_);
+        } else {
+            putJsonPosition(positions_, p, true);
+            putJsonTime(times_, p);
+        }
     }
-    if (inSegment > 0) closeSegment();
-    out.put(multi ? "]" : "");
-}
+
+    // Writes the arrays; one segment gives the arrays of a LineString, several those of a
+    // MultiLineString.
+    void finish(bool multi, const std::string& name, ByteSink& out) {
+        endSegment("");
+        out.put(multi ? "{\"type\":\"Feature\",\"geometry\":{\"type\":\"MultiLineString\",\"coordinates\":["
+                      : "{\"type\":\"Feature\",\"geometry\":{\"type\":\"LineString\",\"coordinates\":");
+        positions_.moveTo(out);
+        out.put(multi ? "]},\n\"properties\":{\"name\":" : "},\n\"properties\":{\"name\":");
+        putJsonString(out, name);
+        out.put(multi ? ",\"coordTimes\":[" : ",\"coordTimes\":");
+        times_.moveTo(out);
+        out.put(multi ? "]}}" : "}}");
+    }
+
+private:
+    void endSegment(const char* separator) {
+        if (inSegment_ == 1) {
+            positions_.put(',');
+            positions_.put(firstPosition_);
+            times_.put(',');
+            times_.put(firstTime_);
+        }
+        positions_.put(']');
+        positions_.put(separator);
+        times_.put(']');
+        times_.put(separator);
+    }
+
+    SpillFile positions_, times_;
+    std::uint64_t inSegment_ = 0;
+    std::string firstPosition_, firstTime_;
+};
 
 void writeGeoJson(TrackLog& log, const std::vector<Marker>& markers, double gap, ByteSink& out, ExportSummary& s) {
     out.put("{\"type\":\"FeatureCollection\",\"features\":[");
@@ -353,28 +356,19 @@ void writeGeoJson(TrackLog& log, const std::vector<Marker>& markers, double gap,
         putJsonTime(out, m.point);
         out.put("}}");
     }
-
-    // The first pass tells a LineString from a MultiLineString, and counts.
+    GeoJsonArrays arrays;
     SegmentSplitter splitter(gap);
     TrackPoint p;
     log.seek(1);
     while (log.next(p)) {
+        const bool starts = splitter.startsSegment(p);
+        s.segments += starts;
+        arrays.add(p, starts);
         ++s.points;
-        if (splitter.startsSegment(p)) ++s.segments;
     }
-    s.leftOut = log.leftOut();
-    s.deleted = log.deleted();
     if (s.points > 0) {
-        const bool multi = s.segments > 1;
         out.put(first ? "\n" : ",\n");
-        out.put(multi ? "{\"type\":\"Feature\",\"geometry\":{\"type\":\"MultiLineString\",\"coordinates\":"
-                      : "{\"type\":\"Feature\",\"geometry\":{\"type\":\"LineString\",\"coordinates\":");
-        writeGeoJsonArrays(log, gap, multi, false, out);
-        out.put("},\n\"properties\":{\"name\":");
-        putJsonString(out, toUtf8(log.name()));
-        out.put(",\"coordTimes\":");
-        writeGeoJsonArrays(log, gap, multi, true, out);
-        out.put("}}");
+        arrays.finish(s.segments > 1, toUtf8(log.name()), out);
     }
     out.put("\n]}\n");
 }
@@ -407,14 +401,15 @@ void putCsvField(ByteSink& out, const DbfFile& file, const std::string& record, 
         if (!text.empty() && text.find('*') == std::string::npos) out.put(text);
         return;
     }
-    case 'D': {
-        const Date d = STOD(raw);
-        if (d.empty()) return;
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year(), d.month(), d.day());
-        out.put(buf);
+    case 'D':
+        // YYYYMMDD as YYYY-MM-DD, when it is a date.
+        if (STOD(raw).empty()) return;
+        out.put(raw.substr(0, 4));
+        out.put('-');
+        out.put(raw.substr(4, 2));
+        out.put('-');
+        out.put(raw.substr(6, 2));
         return;
-    }
     case 'C': putCsvText(out, toUtf8(RTRIM(raw))); return;
     default: putCsvText(out, toUtf8(valueText(file.fieldValue(record, i))));
     }
@@ -481,10 +476,8 @@ ExportSummary exportTrack(TrackLog& log, const std::vector<Marker>& markers, Tra
     case TrackFormat::GeoJson: writeGeoJson(log, markers, gap, out, s); break;
     case TrackFormat::Csv: writeCsv(log, gap, out, s); break;
     }
-    if (format == TrackFormat::Gpx || format == TrackFormat::Csv) {
-        s.leftOut = log.leftOut();
-        s.deleted = log.deleted();
-    }
+    s.leftOut = log.leftOut();
+    s.deleted = log.deleted();
     if (format != TrackFormat::Csv) s.waypoints = markers.size();
     out.flush();
     return s;

@@ -10,8 +10,9 @@
 //                                     columns after a header line        (dates as YYYY-MM-DD)
 //
 // Points keep record order. A gap in time longer than the split gap (or a step back in time)
-// starts a new segment. The records are read as the export goes, a segment again for each list
-// the format keeps apart (KML, GeoJSON), so memory stays flat whatever the size of the log.
+// starts a new segment. The records are read once, as the export goes; the lists that a format
+// wants after others (KML, GeoJSON) wait in temporary files, so memory stays flat whatever the
+// size of the log.
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/error.h"
 #include "core/text.h"
@@ -23,6 +24,40 @@ mode_t userMask() {
 }
 
 }  // namespace
+
+SpillFile::SpillFile() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zentrav-spill-XXXXXX";
+    fd_ = mkstemp(pattern.data());
+    if (fd_ < 0) throw RuntimeError(fromUtf8("No se puede crear un fichero temporal"), "EXPORT", {ErrorArgument{'C', pattern}});
+    unlink(pattern.c_str());  // nameless: gone with the descriptor, whatever happens
+}
+
+SpillFile::~SpillFile() { close(fd_); }
+
+void SpillFile::drain(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw RuntimeError(fromUtf8("No se puede escribir un fichero temporal"), "EXPORT");
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void SpillFile::moveTo(ByteSink& out) {
+    flush();
+    char buf[1 << 16];
+    for (off_t at = 0;;) {
+        const ssize_t n = pread(fd_, buf, sizeof buf, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw RuntimeError(fromUtf8("No se puede leer un fichero temporal"), "EXPORT");
+        if (n == 0) break;
+        out.put(std::string_view(buf, static_cast<std::size_t>(n)));
+        at += n;
+    }
+    if (ftruncate(fd_, 0) != 0) throw RuntimeError(fromUtf8("No se puede escribir un fichero temporal"), "EXPORT");
+    lseek(fd_, 0, SEEK_SET);
+}
 
 OutputFile::OutputFile(const std::string& path) : path_(path) {
     if (path == "-") {

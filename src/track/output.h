@@ -1,5 +1,5 @@
 // Where an export goes: bytes collected in a buffer and handed on in large pieces, to a text in
-// memory or to a file that appears whole or not at all.
+// memory, to a temporary file, or to a file that appears whole or not at all.
 #pragma once
 
 #include <string>
@@ -14,7 +14,10 @@ public:
         buffer_.append(bytes);
         if (buffer_.size() >= kFlushBytes) flush();
     }
-    void put(char c) { buffer_ += c; }
+    void put(char c) {
+        buffer_ += c;
+        if (buffer_.size() >= kFlushBytes) flush();
+    }
     void flush() {
         if (buffer_.empty()) return;
         drain(buffer_);
@@ -41,6 +44,26 @@ protected:
 
 private:
     std::string text_;
+};
+
+// Bytes set aside while an export writes what must come before them (a KML track's coordinates
+// after its times, a GeoJSON track's times after its coordinates), in a nameless temporary file so
+// that memory stays flat: copied to another sink and emptied by moveTo(). RuntimeError when the
+// temporary file cannot be made, written or read.
+class SpillFile : public ByteSink {
+public:
+    SpillFile();
+    ~SpillFile() override;
+    SpillFile(const SpillFile&) = delete;
+    SpillFile& operator=(const SpillFile&) = delete;
+
+    void moveTo(ByteSink& out);
+
+protected:
+    void drain(std::string_view bytes) override;
+
+private:
+    int fd_ = -1;
 };
 
 // A file written beside its final name and renamed over it by commit(), so that a reader never
