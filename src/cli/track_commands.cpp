@@ -1,5 +1,7 @@
 // export, plot and stats: a position log as a track for other programs, as a picture, and as the
 // figures of the trip.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
@@ -93,6 +95,19 @@ std::string extensionOf(const std::string& path) {
     return ext;
 }
 
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// An output over one of the tables read would replace a log by its own export.
+void refuseOverwritingTables(const TrackArgs& t) {
+    if (toStandardOutput(t.output)) return;
+    for (const std::optional<std::string>& table : {t.log, t.markers})
+        if (table && sameFile(*t.output, *table))
+            throw UsageError("'-o " + *t.output + "' is the table '" + *table + "' itself (name another file)");
+}
+
 std::vector<Marker> markersOf(const TrackArgs& t, const std::string& command) {
     if (!t.markers) return {};
     std::uint32_t leftOut = 0;
@@ -113,6 +128,7 @@ int runExport(const std::vector<std::string>& args) {
                              "' (name a .gpx, .kml, .geojson or .csv file, or give --format)");
         format = *byName;
     }
+    refuseOverwritingTables(t);
     if (format == TrackFormat::Csv && t.markers)
         throw UsageError("'--markers' does not go with CSV (a CSV file holds one table: export the marker table on its own)");
     try {
@@ -133,6 +149,7 @@ int runPlot(const std::vector<std::string>& args) {
     const std::string ext = toStandardOutput(t.output) ? "svg" : extensionOf(*t.output);
     if (ext != "svg" && ext != "png")
         throw UsageError("cannot tell the picture's format from '" + *t.output + "' (name a .svg or .png file)");
+    refuseOverwritingTables(t);
     try {
         TrackLog log(*t.log);
         const std::vector<Marker> markers = markersOf(t, "plot");

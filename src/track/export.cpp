@@ -57,6 +57,21 @@ std::string fixed(double v, int decimals) {
     return buf;
 }
 
+// Reads the whole log in record order, counting into the summary: onPoint(point, startsSegment)
+// for each point.
+template <class OnPoint>
+void walkTrack(TrackLog& log, double gap, ExportSummary& s, OnPoint onPoint) {
+    SegmentSplitter splitter(gap);
+    TrackPoint p;
+    log.seek(1);
+    while (log.next(p)) {
+        const bool starts = splitter.startsSegment(p);
+        s.segments += starts;
+        onPoint(p, starts);
+        ++s.points;
+    }
+}
+
 // ---- GPX 1.1 -------------------------------------------------------------------------------
 //   <wpt lat="48.117300" lon="11.516667"><time>1994-03-23T12:35:19Z</time><name>Fuente</name></wpt>
 //   <trk><name>gps</name><trkseg>
@@ -93,12 +108,9 @@ void writeGpx(TrackLog& log, const std::vector<Marker>& markers, double gap, Byt
         }
         out.put("</wpt>\n");
     }
-    SegmentSplitter splitter(gap);
-    TrackPoint p;
-    log.seek(1);
-    while (log.next(p)) {
-        if (splitter.startsSegment(p)) {
-            if (s.segments == 0) {
+    walkTrack(log, gap, s, [&](const TrackPoint& p, bool startsSegment) {
+        if (startsSegment) {
+            if (s.segments == 1) {
                 out.put(" <trk><name>");
                 putXml(out, toUtf8(log.name()));
                 out.put("</name>\n");
@@ -106,7 +118,6 @@ void writeGpx(TrackLog& log, const std::vector<Marker>& markers, double gap, Byt
                 out.put("  </trkseg>\n");
             }
             out.put("  <trkseg>\n");
-            ++s.segments;
         }
         putGpxPosition(out, "   <trkpt", p);
         if (p.altitude) {
@@ -125,8 +136,7 @@ void writeGpx(TrackLog& log, const std::vector<Marker>& markers, double gap, Byt
             out.put("</sat>");
         }
         out.put("</trkpt>\n");
-        ++s.points;
-    }
+    });
     if (s.segments > 0) out.put("  </trkseg>\n </trk>\n");
     out.put("</gpx>\n");
 }
@@ -230,12 +240,9 @@ void writeKml(TrackLog& log, const std::vector<Marker>& markers, double gap, Byt
     const char* trackStart = log.hasAltitude() ? "<gx:Track><altitudeMode>absolute</altitudeMode>\n"
                                                : "<gx:Track><altitudeMode>clampToGround</altitudeMode>\n";
     KmlLists lists(log);
-    SegmentSplitter splitter(gap);
-    TrackPoint p;
-    log.seek(1);
-    while (log.next(p)) {
-        if (splitter.startsSegment(p)) {
-            if (s.segments == 0) {
+    walkTrack(log, gap, s, [&](const TrackPoint& p, bool startsSegment) {
+        if (startsSegment) {
+            if (s.segments == 1) {
                 out.put("<Placemark><name>");
                 putXml(out, toUtf8(log.name()));
                 out.put("</name><styleUrl>#track</styleUrl>\n<gx:MultiTrack><gx:interpolate>0</gx:interpolate>\n");
@@ -243,14 +250,12 @@ void writeKml(TrackLog& log, const std::vector<Marker>& markers, double gap, Byt
                 lists.finishTrack(out);
             }
             out.put(trackStart);
-            ++s.segments;
         }
         out.put("<when>");
         out.put(p.timeText);
         out.put("</when>\n");
         lists.add(p);
-        ++s.points;
-    }
+    });
     if (s.segments > 0) {
         lists.finishTrack(out);
         out.put("</gx:MultiTrack></Placemark>\n");
@@ -357,15 +362,7 @@ void writeGeoJson(TrackLog& log, const std::vector<Marker>& markers, double gap,
         out.put("}}");
     }
     GeoJsonArrays arrays;
-    SegmentSplitter splitter(gap);
-    TrackPoint p;
-    log.seek(1);
-    while (log.next(p)) {
-        const bool starts = splitter.startsSegment(p);
-        s.segments += starts;
-        arrays.add(p, starts);
-        ++s.points;
-    }
+    walkTrack(log, gap, s, [&](const TrackPoint& p, bool startsSegment) { arrays.add(p, startsSegment); });
     if (s.points > 0) {
         out.put(first ? "\n" : ",\n");
         arrays.finish(s.segments > 1, toUtf8(log.name()), out);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 #include "core/date.h"
 #include "core/error.h"
@@ -60,14 +61,6 @@ std::string isoDate(const Date& d) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year(), d.month(), d.day());
     return buf;
-}
-
-std::string baseName(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const std::size_t dot = name.rfind('.');
-    if (dot != std::string::npos && dot > 0) name.resize(dot);
-    return name;
 }
 
 // Decimal text of any form a writer may store: a sign, digits, a point, at least one digit.
@@ -130,7 +123,7 @@ std::string isoTime(std::int64_t seconds) {
 }
 
 TrackLog::TrackLog(const std::string& path)
-    : file_(DbfFile::open(path, OpenMode::Shared)), path_(path), name_(baseName(path)) {
+    : file_(DbfFile::open(path, OpenMode::Shared)), path_(path), name_(std::filesystem::path(path).stem()) {
     const auto numeric = [&](const char* name, bool required) {
         const int i = file_->fieldIndex(name);
         if (i < 0) {

@@ -327,6 +327,8 @@ TEST(TrackCommands, UsageErrorsQuoteTheToken) {
     test::TempDir dir;
     const std::string log = dir.file("gps.dbf");
     test::writeTable(log, test::gpsFields(), {test::gpsRecord("20240518", "08:00:00", "39.9", "-0.05")});
+    test::writeTable(dir.file("marker.dbf"), test::markerFields(), {});
+    const std::string logBytes = test::readFile(log);
     const struct {
         std::vector<std::string> args;
         const char* message;
@@ -335,6 +337,9 @@ TEST(TrackCommands, UsageErrorsQuoteTheToken) {
         {{"export", "-o", dir.file("trip.txt"), log}, "cannot tell the format of '"},
         {{"export", "--markers", log, "-o", dir.file("t.csv"), log}, "'--markers' does not go with CSV"},
         {{"export", "--split-gap", "-5", log}, "not a gap: '-5' (expected seconds, 0 or more)"},
+        {{"export", "--format", "gpx", "-o", log, log}, "' is the table '"},
+        {{"export", "--format", "kml", "--markers", dir.file("marker.dbf"), "-o", dir.file("./marker.dbf"), log},
+         "' is the table '"},
         {{"export", "--split-gap", "five", log}, "not a number: 'five' (expected seconds)"},
         {{"export", "--split-gap"}, "'--split-gap' needs a value (seconds)"},
         {{"export", "--zip", log}, "unknown option '--zip'"},
@@ -350,6 +355,7 @@ TEST(TrackCommands, UsageErrorsQuoteTheToken) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << ::testing::PrintToString(c.args) << ": " << r.err;
     }
     EXPECT_FALSE(access(dir.file("t.csv").c_str(), F_OK) == 0 || access(dir.file("trip.txt").c_str(), F_OK) == 0);
+    EXPECT_EQ(test::readFile(log), logBytes) << "the log is never replaced by its export";
 }
 
 // A table that cannot be read is a clear error, and nothing is written: an earlier file of that
