@@ -25,17 +25,19 @@ mode_t userMask() {
 
 }  // namespace
 
-SpillFile::SpillFile() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zentrav-spill-XXXXXX";
-    fd_ = mkstemp(pattern.data());
-    if (fd_ < 0) throw RuntimeError(fromUtf8("No se puede crear un fichero temporal"), "EXPORT", {ErrorArgument{'C', pattern}});
-    unlink(pattern.c_str());  // nameless: gone with the descriptor, whatever happens
+SpillFile::~SpillFile() {
+    if (fd_ >= 0) close(fd_);
 }
 
-SpillFile::~SpillFile() { close(fd_); }
-
 void SpillFile::drain(std::string_view bytes) {
+    if (fd_ < 0) {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zentrav-spill-XXXXXX";
+        fd_ = mkstemp(pattern.data());
+        if (fd_ < 0)
+            throw RuntimeError(fromUtf8("No se puede crear un fichero temporal"), "EXPORT", {ErrorArgument{'C', pattern}});
+        unlink(pattern.c_str());  // nameless: gone with the descriptor, whatever happens
+    }
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
@@ -45,6 +47,11 @@ void SpillFile::drain(std::string_view bytes) {
 }
 
 void SpillFile::moveTo(ByteSink& out) {
+    if (fd_ < 0) {  // all of it still in memory
+        out.put(buffered());
+        buffered().clear();
+        return;
+    }
     flush();
     char buf[1 << 16];
     for (off_t at = 0;;) {

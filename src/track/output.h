@@ -26,6 +26,7 @@ public:
 
 protected:
     virtual void drain(std::string_view bytes) = 0;
+    std::string& buffered() { return buffer_; }
 
 private:
     static constexpr std::size_t kFlushBytes = 1 << 16;
@@ -47,12 +48,12 @@ private:
 };
 
 // Bytes set aside while an export writes what must come before them (a KML track's coordinates
-// after its times, a GeoJSON track's times after its coordinates), in a nameless temporary file so
-// that memory stays flat: copied to another sink and emptied by moveTo(). RuntimeError when the
-// temporary file cannot be made, written or read.
+// after its times, a GeoJSON track's times after its coordinates): in memory up to the buffer's
+// size, beyond it in a nameless temporary file, so that memory stays flat. Copied to another sink
+// and emptied by moveTo(). RuntimeError when the temporary file cannot be made, written or read.
 class SpillFile : public ByteSink {
 public:
-    SpillFile();
+    SpillFile() = default;
     ~SpillFile() override;
     SpillFile(const SpillFile&) = delete;
     SpillFile& operator=(const SpillFile&) = delete;

@@ -21,7 +21,7 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kSquareLonDeg = 2, kSquareLatDeg = 1;   // a locator square
 constexpr double kFieldLonDeg = 20, kFieldLatDeg = 10;   // a locator field
-constexpr double kMinExtentDeg = 0.01;                    // about a kilometre: a trip that stays put
+constexpr double kMinExtentDeg = 0.002;                   // about 200 m: a trip that stays put
 constexpr double kCaptionPx = 28;
 constexpr double kMarginPx = 36;
 constexpr double kBottomPx = 56;                          // room for the scale bar

@@ -234,5 +234,25 @@ TEST(OutputFile, AppearsWholeOrNotAtAll) {
     EXPECT_THROW(OutputFile(dir.file("no/such/folder.gpx")), RuntimeError);
 }
 
+// What waits beyond the buffer goes to a temporary file and comes back whole, in order, once; the
+// file is emptied for the next segment.
+TEST(SpillFile, ComesBackWholeAndEmptiesForTheNextUse) {
+    SpillFile spill;
+    std::string big;
+    for (int i = 0; big.size() < 300000; ++i) big += "<gx:coord>" + std::to_string(i) + " 39.5 12</gx:coord>\n";
+    for (std::size_t at = 0; at < big.size(); at += 7) spill.put(std::string_view(big).substr(at, 7));
+    StringSink first;
+    spill.moveTo(first);
+    EXPECT_EQ(first.text(), big);
+    spill.put("short");
+    spill.put('!');
+    StringSink second;
+    spill.moveTo(second);
+    EXPECT_EQ(second.text(), "short!");
+    StringSink third;
+    spill.moveTo(third);
+    EXPECT_EQ(third.text(), "");
+}
+
 }  // namespace
 }  // namespace zentrav
