@@ -410,18 +410,25 @@ TEST(TrackCommands, PicturesOfTheTrip) {
     EXPECT_EQ(cli({"plot", "--markers", dir.file("marker.dbf"), dir.file("gps.dbf")}).out, text)
         << "SVG on standard output";
 
+    // PNG through the painter module, built with the GUI; without it, a clear error and no file.
     const test::ProcessResult png = cli({"plot", "-o", dir.file("trip.PNG"), dir.file("gps.dbf")});
-    ASSERT_EQ(png.status, 0) << png.err;
-    EXPECT_EQ(png.err, "") << "Qt says nothing on the way";
-    const std::string bytes = test::readFile(dir.file("trip.PNG"));
-    ASSERT_GT(bytes.size(), 24u);
-    EXPECT_EQ(bytes.substr(0, 8), "\x89PNG\r\n\x1a\n");
-    const auto be32 = [&](std::size_t at) {
-        return (static_cast<unsigned char>(bytes[at]) << 24) | (static_cast<unsigned char>(bytes[at + 1]) << 16) |
-               (static_cast<unsigned char>(bytes[at + 2]) << 8) | static_cast<unsigned char>(bytes[at + 3]);
-    };
-    EXPECT_EQ(be32(16), 800u);
-    EXPECT_EQ(be32(20), 600u);
+    if (access(test::builtProgram("zentrav-png.so").c_str(), F_OK) != 0) {
+        EXPECT_EQ(png.status, 1);
+        EXPECT_NE(png.err.find("falta el módulo de dibujo de Qt"), std::string::npos) << png.err;
+        EXPECT_NE(access(dir.file("trip.PNG").c_str(), F_OK), 0);
+    } else {
+        ASSERT_EQ(png.status, 0) << png.err;
+        EXPECT_EQ(png.err, "") << "Qt says nothing on the way";
+        const std::string bytes = test::readFile(dir.file("trip.PNG"));
+        ASSERT_GT(bytes.size(), 24u);
+        EXPECT_EQ(bytes.substr(0, 8), "\x89PNG\r\n\x1a\n");
+        const auto be32 = [&](std::size_t at) {
+            return (static_cast<unsigned char>(bytes[at]) << 24) | (static_cast<unsigned char>(bytes[at + 1]) << 16) |
+                   (static_cast<unsigned char>(bytes[at + 2]) << 8) | static_cast<unsigned char>(bytes[at + 3]);
+        };
+        EXPECT_EQ(be32(16), 800u);
+        EXPECT_EQ(be32(20), 600u);
+    }
 
     test::writeTable(dir.file("empty.dbf"), test::gpsFields(), {});
     const test::ProcessResult nothing = cli({"plot", "-o", dir.file("empty.svg"), dir.file("empty.dbf")});
