@@ -30,31 +30,6 @@ constexpr int kExitFailure = 1;
 
 // ---- nmea ----------------------------------------------------------------------------------
 
-// A JSON string of program text (single-byte) in UTF-8.
-std::string jsonString(const std::string& bytes) {
-    std::string out = "\"";
-    for (const char c : toUtf8(bytes)) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char esc[8];
-                std::snprintf(esc, sizeof esc, "\\u%04x", static_cast<unsigned char>(c));
-                out += esc;
-            } else {
-                out += c;
-            }
-        }
-    }
-    return out + "\"";
-}
-
 std::string json(const std::optional<std::string>& v) { return v ? jsonString(*v) : "null"; }
 std::string json(double v) { return std::isfinite(v) ? shortestText(v) : "null"; }
 std::string json(bool v) { return v ? "true" : "false"; }
@@ -151,14 +126,7 @@ std::vector<std::string> markerTexts(const std::string& token) {
 
 int intArg(const std::vector<std::string>& args, std::size_t& i, const std::string& what, int lo, int hi) {
     if (i + 1 >= args.size()) throw UsageError("'" + args[i] + "' needs a value (" + what + ")");
-    const std::string& token = args[++i];
-    const bool digits = !token.empty() && token.size() <= 9 &&
-                        token.find_first_not_of("0123456789") == std::string::npos;
-    const long v = digits ? std::stol(token) : -1;
-    if (!digits || v < lo || v > hi)
-        throw UsageError("not " + what + ": '" + token + "' (expected " + std::to_string(lo) + " to " +
-                         std::to_string(hi) + ")");
-    return static_cast<int>(v);
+    return wholeArg(args[++i], what, lo, hi);
 }
 
 NmeaOptions parseNmea(const std::vector<std::string>& args) {
