@@ -35,6 +35,7 @@ void addAngleCommands(std::vector<Command>& table);
 void addGeoCommands(std::vector<Command>& table);
 void addGpsCommands(std::vector<Command>& table);
 void addTableCommands(std::vector<Command>& table);
+void addTrackCommands(std::vector<Command>& table);
 
 // Argument helpers, each throwing UsageError that quotes the token.
 void expectArgs(const std::vector<std::string>& args, std::size_t count, const std::string& command);

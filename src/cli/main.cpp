@@ -29,6 +29,7 @@ std::vector<Command> commandTable() {
     addGeoCommands(table);
     addGpsCommands(table);
     addTableCommands(table);
+    addTrackCommands(table);
     return table;
 }
 
