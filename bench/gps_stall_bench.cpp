@@ -1,9 +1,8 @@
 // The longest stall of the program's event loop while a receiver is connected to a line that
-// sends at 4800 baud. A 1 ms timer records the gaps between its runs while the receiver ticks
-// every 1500 ms and reads up to 1024 bytes within 1000 ms. Two ways of waiting are compared: the
-// program's (the port watched from the event loop) and a read that blocks inside the tick; a run
+// sends at 4800 baud. A 1 ms timer records the gaps between its runs while the receiver decodes
+// the bytes as they arrive (the port watched from the event loop) and ticks every 1500 ms; a run
 // with no receiver connected shows the stalls that the machine itself causes. The longest time the
-// receiver's own code held the loop is measured around its timer action and its read's completion.
+// receiver's own code held the loop is measured around its timer action and its wait's completion.
 //
 //   gps_stall_bench [SECONDS]        (default 12, for each way)
 #include <QApplication>
@@ -102,7 +101,7 @@ struct Result {
     int decoded = 0;  // sentences decoded (changes of cNMEA seen every 100 ms)
 };
 
-enum class Way { None, Loop, Blocking };
+enum class Way { None, Loop };
 
 Result measure(Way way, int seconds) {
     test::Pty pty;
@@ -115,8 +114,7 @@ Result measure(Way way, int seconds) {
     QtTimerFactory qtTimers(&window);
     TimedTimers timers(qtTimers, hold);
     QtPortWaiter loopWaiter;
-    BlockingPortWaiter blockingWaiter;
-    TimedWaiter waiter(way == Way::Blocking ? static_cast<PortWaiter&>(blockingWaiter) : loopWaiter, hold);
+    TimedWaiter waiter(loopWaiter, hold);
     RecordingMessages messages;
     NoCursors cursors;
     TGps gps(GpsPlatform{timers, waiter, messages, cursors});
@@ -176,9 +174,7 @@ int main(int argc, char** argv) {
     const struct {
         Way way;
         const char* label;
-    } ways[] = {{Way::None, "none (no receiver connected)"},
-                {Way::Loop, "watched from the event loop"},
-                {Way::Blocking, "blocking read inside the tick"}};
+    } ways[] = {{Way::None, "none (no receiver connected)"}, {Way::Loop, "watched from the event loop"}};
     for (const auto& w : ways) {
         const Result r = measure(w.way, seconds);
         std::printf("%-31s %8.2f ms %9.2f ms %13.3f ms %8d\n", w.label, r.maxGapMs, r.p99GapMs, r.holdMs, r.decoded);

@@ -1,6 +1,8 @@
-// The receiver's text path from the port's bytes on: the input is what the port delivers, taken in
-// reads of at most 1024 bytes, one per tick; every read is cut into pieces, checked and decoded.
-// The token rule, the checksum and the hexadecimal value also see the raw input.
+// The receiver's text path from the port's bytes on. The input is what the port delivers, cut
+// into reads at points the input itself chooses (its first byte seeds the cut lengths), so that
+// sentences and unfinished tails fall across reads: every read goes through the tick (pieces,
+// checksum, both decoders, the tail kept for the next read), some arrive between ticks first. The
+// token rule, the checksum and the hexadecimal value also see the raw input.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,12 +16,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
     ManualTimers timers;
-    FeedPortWaiter feed;
+    PollPortWaiter waiter;
     RecordingMessages messages;
     NoCursors cursors;
-    TGps gps(GpsPlatform{timers, feed, messages, cursors});
-    feed.push(std::string(bytes));
-    while (!feed.empty()) gps.LeeNMEA();
+    TGps gps(GpsPlatform{timers, waiter, messages, cursors});
+    unsigned seed = size ? data[0] : 0;
+    for (std::size_t at = 0; at < size;) {
+        seed = seed * 1103515245u + 12345u;
+        const std::size_t length = 1 + (seed >> 16) % 200;
+        const std::string_view read = bytes.substr(at, length);
+        if ((seed >> 8) & 1) gps.arrive(read);
+        else gps.receive(read);
+        at += read.size();
+        if ((seed >> 9) & 1) gps.receive({});
+    }
     // Each piece once more on its own, through both decoders, whatever its name.
     for (const auto& piece : gps.aNMEA) {
         if (!piece) continue;

@@ -109,8 +109,10 @@ Window* openGps(std::shared_ptr<void>& keep) {
     return window;
 }
 
-// The GPS window connected through a pseudo-terminal that plays a receiver sending a fix.
-bool connectedGps(std::shared_ptr<void>& keep, const std::string (&fix)[2]) {
+// The GPS window connected through a pseudo-terminal that plays a receiver sending a fix, then,
+// for `state`, left in the link's other states: "lost" (eleven reads without a sentence after
+// the fix) or "hunting" (bytes at a wrong speed for three reads: the line moves on to 9600).
+bool connectedGps(std::shared_ptr<void>& keep, const std::string (&fix)[2], const std::string& state = {}) {
     int master = -1, slave = -1;
     char name[256] = {};
     if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return false;
@@ -131,12 +133,19 @@ bool connectedGps(std::shared_ptr<void>& keep, const std::string (&fix)[2]) {
     if (!gps) return false;
     for (QPushButton* b : gps->findChildren<QPushButton*>())
         if (b->text() == QLatin1String("CONECTAR")) b->click();
-    // The receiver sends its two sentences in turn, one every half second.
-    for (int half = 0; half < 16; ++half) {
-        const std::string& sentence = fix[half % 2];
-        if (write(master, sentence.data(), sentence.size()) < 0) break;
-        QTest::qWait(500);
+    const std::string sentences = fix[0] + fix[1];
+    if (write(master, sentences.data(), sentences.size()) < 0) return false;
+    QTest::qWait(500);  // decoded as it arrives
+    auto* screen = gps->findChild<GpsScreen*>();
+    if (!screen) return true;
+    TGps& receiver = screen->receiver();
+    receiver.receive({});  // the tick that closes the read of the fix
+    if (state == "lost") {
+        for (int read = 0; read <= kGpsRetryLimit; ++read) receiver.receive("");
+    } else if (state == "hunting") {
+        for (int read = 0; read < kGpsHuntTicks; ++read) receiver.receive("\xf0\x80\xfe\x0c\xe0\xf8");
     }
+    if (screen->refreshTimer()) UPDATECONTROLS(*gps, *screen->refreshTimer());
     return true;
 }
 
@@ -221,6 +230,8 @@ int main(int argc, char** argv) {
         {"gps-opening.png", [&](std::shared_ptr<void>& keep) { return openGps(keep) != nullptr; }},
         {"gps-connected.png", [&](std::shared_ptr<void>& keep) { return connectedGps(keep, kFixMunich); }},
         {"gps-connected-west.png", [&](std::shared_ptr<void>& keep) { return connectedGps(keep, kFixCalifornia); }},
+        {"gps-lost.png", [&](std::shared_ptr<void>& keep) { return connectedGps(keep, kFixMunich, "lost"); }},
+        {"gps-hunting.png", [&](std::shared_ptr<void>& keep) { return connectedGps(keep, kFixMunich, "hunting"); }},
         {"gps-open-failed.png",
          [&](std::shared_ptr<void>& keep) {
              setenv("ZENTRAV_COM4", "/nonexistent/tty", 1);

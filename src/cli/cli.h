@@ -35,11 +35,19 @@ void addAngleCommands(std::vector<Command>& table);
 void addGeoCommands(std::vector<Command>& table);
 void addGpsCommands(std::vector<Command>& table);
 void addTableCommands(std::vector<Command>& table);
+void addTrackCommands(std::vector<Command>& table);
 
 // Argument helpers, each throwing UsageError that quotes the token.
 void expectArgs(const std::vector<std::string>& args, std::size_t count, const std::string& command);
-// A decimal number: optional sign, digits, at most one point ("-0" keeps its sign).
+// A number in the usual forms of scripts: optional sign, digits with at most one point, optionally
+// an exponent ("1e-12", "-2.5E3"). A plain decimal reads as VAL reads it ("-0" keeps its sign); one
+// with an exponent as the plain decimal it stands for. Every numeric argument goes through here.
 Number numberArg(const std::string& token, const std::string& what);
+// A whole number from lo to hi, in the same forms ("9600", "9.6e3"); the error names `what`.
+int wholeArg(const std::string& token, const std::string& what, int lo, int hi);
+
+// A JSON string of program text (single-byte), as UTF-8 with the JSON escapes.
+std::string jsonString(const std::string& bytes);
 
 // Writes one line of program text (single-byte) to standard output as UTF-8.
 void printLine(const std::string& bytes);

@@ -1,8 +1,14 @@
-// locator, position, check and path: the Maidenhead locator and the great circle between two
-// locators.
+// locator, position, check, path and convert: the Maidenhead locator, the great circle between two
+// locators by the pocket rules, the WGS84 ellipsoid between two positions, and a position written
+// in every form.
+#include <charconv>
 #include <iostream>
+#include <optional>
 
 #include "cli/cli.h"
+#include "geo/coordinates.h"
+#include "geo/ellipsoid.h"
+#include "geo/extlocator.h"
 #include "geo/greatcircle.h"
 #include "geo/locator.h"
 
@@ -10,7 +16,13 @@ namespace zentrav::cli {
 
 namespace {
 
-constexpr int kExitWrongLocator = 1;
+constexpr int kExitFailure = 1;  // a wrong locator, a text that is no position
+constexpr int kDefaultLocatorLength = 6;
+constexpr int kDegreesDecimals = 9;  // decimal degrees to 1e-9 degree, 0.1 mm
+constexpr int kKmDecimals = 3;       // distances to the metre
+constexpr int kBearingDecimals = 2;
+constexpr double kMetresPerKm = 1000;
+constexpr std::size_t kPocketLocatorLength = 6;
 
 // The boxes of a check, printed on standard error: the text of each, one line.
 class StderrMessages : public Messages {
@@ -21,68 +33,259 @@ public:
     }
 };
 
+bool isOption(const std::string& arg) { return arg.size() > 2 && arg.compare(0, 2, "--") == 0; }
+
+// A text typed by the user, shown on one line of a message.
+std::string shown(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    return text;
+}
+
 std::string wholeText(const Number& n) { return shortestText(n.value()); }
 
+std::string fixedText(double v, int decimals) {
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    return std::string(buf, r.ptr);
+}
+
+// Decimal degrees to 1e-9 degree, without trailing zeros and without a sign on zero.
+std::string degreesText(double v) {
+    std::string t = fixedText(v, kDegreesDecimals);
+    t.erase(t.find_last_not_of('0') + 1);
+    if (t.back() == '.') t.pop_back();
+    return t == "-0" ? "0" : t;
+}
+
+// A bearing to 0.01 degree within [0, 360): one that rounds up to 360 is 0.
+std::string bearingText(double deg) {
+    const std::string t = fixedText(deg, kBearingDecimals);
+    return t == fixedText(360, kBearingDecimals) ? fixedText(0, kBearingDecimals) : t;
+}
+
+std::string kmText(double metres) { return fixedText(metres / kMetresPerKm, kKmDecimals); }
+
 int locatorCommand(const std::vector<std::string>& args) {
-    expectArgs(args, 2, "locator");
-    const double lat = numberArg(args[0], "a latitude in decimal degrees such as 39.4375").value();
-    const double lon = numberArg(args[1], "a longitude in decimal degrees such as -2.5").value();
-    printLine(CALLOC(lat, lon));
+    int length = kDefaultLocatorLength;
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        constexpr std::string_view kPrecision = "--precision";
+        if (a == kPrecision || a.compare(0, kPrecision.size() + 1, std::string(kPrecision) + "=") == 0) {
+            if (a == kPrecision && i + 1 >= args.size())
+                throw UsageError("'--precision' needs a value (4, 6, 8 or 10)");
+            const std::string value = a == kPrecision ? args[++i] : a.substr(kPrecision.size() + 1);
+            const double v = numberArg(value, "a locator length: 4, 6, 8 or 10").value();
+            if (v != 4 && v != 6 && v != 8 && v != 10)
+                throw UsageError("not a locator length: '" + value + "' (expected 4, 6, 8 or 10)");
+            length = static_cast<int>(v);
+        } else if (isOption(a)) {
+            throw UsageError("unknown option '" + a + "' (expected --precision 4|6|8|10)");
+        } else {
+            rest.push_back(a);
+        }
+    }
+    expectArgs(rest, 2, "locator");
+    const double lat = numberArg(rest[0], "a latitude in decimal degrees such as 39.4375").value();
+    const double lon = numberArg(rest[1], "a longitude in decimal degrees such as -2.5").value();
+    printLine(locatorOf(lat, lon, length));
     return kExitOk;
 }
 
 int positionCommand(const std::vector<std::string>& args) {
     expectArgs(args, 1, "position");
-    const std::string locator = fromUtf8(args[0]);
-    printLine(shortestText(QRA2LAT(locator)) + " " + shortestText(QRA2LON(locator)));
+    const std::string locator = ALLTRIM(fromUtf8(args[0]));
+    const std::optional<GeoPoint> centre = locatorCentre(locator);
+    if (!centre) {
+        std::cerr << "Locator erroneo: " << toUtf8(locatorFault(shown(locator))) << "\n";
+        return kExitFailure;
+    }
+    printLine(shortestText(centre->lat) + " " + shortestText(centre->lon));
     return kExitOk;
 }
 
 int checkCommand(const std::vector<std::string>& args) {
     expectArgs(args, 1, "check");
     StderrMessages messages;
-    return CHKLOC(fromUtf8(args[0]), messages) ? kExitOk : kExitWrongLocator;
+    return CHKLOC(fromUtf8(args[0]), messages) ? kExitOk : kExitFailure;
+}
+
+// The figures of the distance screen for two locator texts: short-path distance and bearing,
+// long-path distance and bearing. Nothing, after "Locator erroneo" on standard error, when either
+// text is not an acceptable locator: the screen checks each before it computes.
+std::optional<std::string> pocketFigures(const std::string& from, const std::string& to) {
+    StderrMessages messages;
+    if (!CHKLOC(from, messages) || !CHKLOC(to, messages)) return std::nullopt;
+    const Number bearing = RUMBO(from, to);
+    const Number distance = DIST(from, to);
+    return wholeText(distance) + " " + wholeText(bearing) + " " + wholeText(longPathDistance(distance)) + " " +
+           wholeText(longPathBearing(bearing));
+}
+
+// The locator text the pocket rules take for a position: a locator as typed (its first six
+// characters when longer), any other form through the six-character locator of the position.
+std::string pocketLocator(const std::string& arg, const PositionReading& reading) {
+    if (reading.form != PositionForm::Locator)
+        return CALLOC(reading.position->lat, reading.position->lon);
+    return ALLTRIM(fromUtf8(arg)).substr(0, kPocketLocatorLength);
+}
+
+int ellipsoidPathCommand(const std::string& fromArg, const std::string& toArg) {
+    const PositionReading from = readPosition(fromArg);
+    const PositionReading to = readPosition(toArg);
+    const auto refused = [](const char* which, const std::string& arg, const PositionReading& reading) {
+        std::cerr << "zentrav-cli path: " << which << " '" << shown(arg) << "' is not a position: " << reading.error
+                  << "\n";
+        return kExitFailure;
+    };
+    if (!from.position) return refused("FROM", fromArg, from);
+    if (!to.position) return refused("TO", toArg, to);
+    const std::string fromLocator = pocketLocator(fromArg, from);
+    const std::string toLocator = pocketLocator(toArg, to);
+    const std::optional<std::string> pocket = pocketFigures(fromLocator, toLocator);
+    if (!pocket) return kExitFailure;
+    const EllipsoidPath p = ellipsoidPath(*from.position, *to.position);
+    printLine("distance_km " + kmText(p.distanceM));
+    printLine("bearing_from " + bearingText(p.bearingFrom));
+    printLine("bearing_to " + bearingText(p.bearingTo));
+    printLine("long_distance_km " + kmText(p.longDistanceM));
+    printLine("long_bearing_from " + bearingText(p.longBearingFrom));
+    printLine("long_bearing_to " + bearingText(p.longBearingTo));
+    printLine("pocket " + *pocket);
+    printLine("pocket_locators " + fromLocator + " " + toLocator);
+    return kExitOk;
 }
 
 int pathCommand(const std::vector<std::string>& args) {
-    expectArgs(args, 2, "path");
-    const std::string from = fromUtf8(args[0]);
-    const std::string to = fromUtf8(args[1]);
-    // The screen checks each locator before it computes; so does the command.
-    StderrMessages messages;
-    if (!CHKLOC(from, messages) || !CHKLOC(to, messages)) return kExitWrongLocator;
-    const Number bearing = RUMBO(from, to);
-    const Number distance = DIST(from, to);
-    const Number longDistance = longPathDistance(distance);
-    printLine(wholeText(distance) + " " + wholeText(bearing) + " " + wholeText(longDistance) + " " +
-              wholeText(longPathBearing(bearing)));
+    bool ellipsoid = false;
+    std::vector<std::string> rest;
+    for (const std::string& a : args) {
+        if (a == "--ellipsoid") ellipsoid = true;
+        else if (isOption(a)) throw UsageError("unknown option '" + a + "' (expected --ellipsoid)");
+        else rest.push_back(a);
+    }
+    expectArgs(rest, 2, "path");
+    if (ellipsoid) return ellipsoidPathCommand(rest[0], rest[1]);
+    const std::optional<std::string> pocket = pocketFigures(fromUtf8(rest[0]), fromUtf8(rest[1]));
+    if (!pocket) return kExitFailure;
+    printLine(*pocket);
+    return kExitOk;
+}
+
+std::string jsonForms(const PositionReading& reading, const PositionForms& f) {
+    const UtmReference& u = f.utm;
+    return "{\"form\":" + jsonString(formName(reading.form)) + ",\"lat\":" + shortestText(f.position.lat) +
+           ",\"lon\":" + shortestText(f.position.lon) + ",\"dms\":" + jsonString(f.dms) +
+           ",\"locator6\":" + jsonString(f.locator6) + ",\"locator8\":" + jsonString(f.locator8) +
+           ",\"locator10\":" + jsonString(f.locator10) + ",\"utm\":{\"zone\":" + std::to_string(u.zone) +
+           ",\"hemisphere\":" + jsonString(u.north ? "N" : "S") + ",\"easting\":" + fixedText(u.easting, 0) +
+           ",\"northing\":" + fixedText(u.northing, 0) + "},\"mgrs\":" + jsonString(f.mgrs) + "}";
+}
+
+int convertCommand(const std::vector<std::string>& args) {
+    bool json = false, optionsEnd = false, any = false;
+    std::string text;
+    for (const std::string& a : args) {
+        if (!optionsEnd && a == "--") {
+            optionsEnd = true;
+        } else if (!optionsEnd && a == "--json") {
+            json = true;
+        } else if (!optionsEnd && isOption(a)) {
+            throw UsageError("unknown option '" + a + "' (expected --json)");
+        } else {
+            text += (any ? " " : "") + a;
+            any = true;
+        }
+    }
+    if (!any) throw UsageError("expected a position (try 'zentrav-cli convert --help')");
+    const PositionReading reading = readPosition(text);
+    if (!reading.position) {
+        std::cerr << "zentrav-cli convert: '" << shown(text) << "' is not a position: " << reading.error << "\n";
+        return kExitFailure;
+    }
+    const PositionForms f = formsOf(*reading.position);
+    if (json) {
+        std::cout << jsonForms(reading, f) << "\n";
+        return kExitOk;
+    }
+    printLine("form " + formName(reading.form));
+    printLine("decimal " + degreesText(f.position.lat) + " " + degreesText(f.position.lon));
+    printLine("dms " + f.dms);
+    printLine("locator6 " + f.locator6);
+    printLine("locator8 " + f.locator8);
+    printLine("locator10 " + f.locator10);
+    printLine("utm " + f.utmText);
+    printLine("mgrs " + f.mgrs);
     return kExitOk;
 }
 
 }  // namespace
 
 void addGeoCommands(std::vector<Command>& table) {
-    table.push_back({"locator", "LAT LON", "six-character locator of a position in decimal degrees",
+    table.push_back({"locator", "[--precision N] LAT LON", "Maidenhead locator of a position in decimal degrees",
                      "Latitude first; south and west are negative: 'locator 39.4375 2.7916666666666665'\n"
-                     "prints JM19JK. No range is checked: positions beyond +-90 or +-180 give characters\n"
-                     "outside the locator's alphabet (printed as UTF-8).",
+                     "prints JM19JK. N is the length: 4 (the square), 6 (the default) or 8 and 10, the\n"
+                     "extension of VHF contests (positions 7 and 8 digits of 30\" of longitude and 15\" of\n"
+                     "latitude, 9 and 10 letters A-X of 1.25\" and 0.625\"). No range is checked: positions\n"
+                     "beyond +-90 or +-180 give characters outside the locator's alphabet in the first six\n"
+                     "(printed as UTF-8).",
                      locatorCommand});
-    table.push_back({"position", "LOCATOR", "latitude and longitude of the centre of a locator's subsquare",
-                     "Prints both in decimal degrees, each as the shortest text that reads back to the\n"
-                     "same value: 'position JM19JK' prints '39.4375 2.7916666666666665'. The text is used\n"
-                     "as given (six characters, upper case); 'check' tells whether it is a locator.",
+    table.push_back({"position", "LOCATOR", "latitude and longitude of the centre of a locator",
+                     "A locator of 2 to 10 characters in either case gives the centre of the smallest\n"
+                     "square it names (a field, a square, a subsquare, ...), both in decimal degrees as\n"
+                     "the shortest text that reads back to the same value: 'position JM19JK' prints\n"
+                     "'39.4375 2.7916666666666665'. Exit status 1 after 'Locator erroneo' and the reason\n"
+                     "on standard error when the text is no locator.",
                      positionCommand});
     table.push_back({"check", "TEXT", "whether a typed text is an acceptable locator",
                      "Accepts a blank text and a locator of 2, 4 or 6 characters in either case\n"
                      "(completed with 55LL or LL). Exit status 0 when acceptable, 1 after printing\n"
                      "'Locator erroneo' on standard error.",
                      checkCommand});
-    table.push_back({"path", "FROM TO", "great-circle distance and bearing between two locators",
-                     "Prints short-path distance (km), short-path bearing (degrees), long-path distance\n"
-                     "and long-path bearing: 'path JM19 IN80' prints '523 284 39477 104'. A blank\n"
-                     "locator gives '0 0 40000 180'. Exit status 1 after 'Locator erroneo' on standard\n"
-                     "error when either is not an acceptable locator.",
-                     pathCommand});
+    table.push_back(
+        {"path", "[--ellipsoid] FROM TO", "distance and bearing between two locators or positions",
+         "Without --ellipsoid, by the pocket rules of the distance screen (a sphere of one\n"
+         "nautical mile per minute of arc, whole kilometres and degrees, locators only):\n"
+         "short-path distance (km), short-path bearing (degrees), long-path distance and\n"
+         "long-path bearing: 'path JM19 IN80' prints '523 284 39477 104'. A blank locator\n"
+         "gives '0 0 40000 180'. Exit status 1 after 'Locator erroneo' on standard error when\n"
+         "either is not an acceptable locator.\n"
+         "\n"
+         "With --ellipsoid, FROM and TO are locators or positions in any form 'convert' reads\n"
+         "(quote a text with blanks), and the figures are those of the WGS84 ellipsoid, one a\n"
+         "line: distance_km (the geodesic, to the metre), bearing_from (at FROM toward TO) and\n"
+         "bearing_to (at TO toward FROM, degrees clockwise from true north); the long path:\n"
+         "long_distance_km, the rest of the great ellipse through both (the section of the\n"
+         "ellipsoid by the plane through its centre and the two positions; 40007.863 km all\n"
+         "round a meridian, 40075.017 km round the equator), the longer of the two arcs the\n"
+         "positions cut it into, and long_bearing_from and long_bearing_to, the short path's\n"
+         "bearings turned round; then 'pocket' with the four figures of the pocket rules and\n"
+         "'pocket_locators' with the locators they were computed for (a locator as typed, its\n"
+         "first six characters when longer; another form by the locator of the position). A\n"
+         "locator stands for the centre of the smallest square it names, as in 'convert'.\n"
+         "Exit status 1 with the reason when either text is not a position.",
+         pathCommand});
+    table.push_back(
+        {"convert", "[--json] TEXT...", "a position in any usual form written in every form",
+         "Reads one position (the arguments joined by blanks) and prints, one a line: form (how\n"
+         "the text was read: angles, locator, utm or mgrs), decimal (latitude and longitude in\n"
+         "signed decimal degrees), dms (degrees, minutes and seconds with hemisphere letters),\n"
+         "locator6, locator8, locator10, utm (zone and N or S, easting and northing in whole\n"
+         "metres; UPS near the poles without a zone) and mgrs (to 1 m). --json prints the same\n"
+         "as one JSON object (lat and lon in full precision).\n"
+         "\n"
+         "Accepted: two angles, decimal or degrees-minutes-seconds, with d or a degree sign,\n"
+         "' or m, \" or s (lower case after the minutes), or colons; hemisphere letters N S E W\n"
+         "before or after each, or signs; a comma or blanks between ('39.4375 -2.79',\n"
+         "'48°51'29.5\"N 2°17'40.2\"E', 'N 48° 51.502 E 002° 17.669', '40:38:23N, 073:46:44W',\n"
+         "'48 51 24 N, 2 21 3 E'); without letters the latitude comes first. A locator of 2 to\n"
+         "10 characters (the centre of its smallest square). UTM: '31N 448251 5411932', N or S\n"
+         "naming the hemisphere and any other letter C-X the latitude band ('31U 448251\n"
+         "5411932'); UPS: 'N 2426774 1530126'. MGRS: '31UDQ4825111932' or '18S UJ 23371 06519'\n"
+         "(the centre of the square it names). Exit status 1 with a one-line reason when the\n"
+         "text is none of these.",
+         convertCommand});
 }
 
 }  // namespace zentrav::cli

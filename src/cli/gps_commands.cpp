@@ -1,10 +1,13 @@
-// nmea and gps-sim: the receiver fed from a file, and a simulated receiver on a pseudo-terminal.
+// nmea, watch and gps-sim: the receiver fed from a file, the receiver on a real port without a
+// window, and a simulated receiver on a pseudo-terminal.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -16,10 +19,12 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "cli/cli.h"
 #include "gps/nmea.h"
 #include "gps/tgps.h"
+#include "serial/comport.h"
 #include "table/workarea.h"
 
 namespace zentrav::cli {
@@ -29,31 +34,6 @@ namespace {
 constexpr int kExitFailure = 1;
 
 // ---- nmea ----------------------------------------------------------------------------------
-
-// A JSON string of program text (single-byte) in UTF-8.
-std::string jsonString(const std::string& bytes) {
-    std::string out = "\"";
-    for (const char c : toUtf8(bytes)) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char esc[8];
-                std::snprintf(esc, sizeof esc, "\\u%04x", static_cast<unsigned char>(c));
-                out += esc;
-            } else {
-                out += c;
-            }
-        }
-    }
-    return out + "\"";
-}
 
 std::string json(const std::optional<std::string>& v) { return v ? jsonString(*v) : "null"; }
 std::string json(double v) { return std::isfinite(v) ? shortestText(v) : "null"; }
@@ -125,6 +105,8 @@ private:
     bool failed_ = false;
 };
 
+constexpr int kLargestReadSize = 65536;
+
 struct NmeaOptions {
     bool lines = false;
     int readSize = kGpsReadBytes;
@@ -151,14 +133,7 @@ std::vector<std::string> markerTexts(const std::string& token) {
 
 int intArg(const std::vector<std::string>& args, std::size_t& i, const std::string& what, int lo, int hi) {
     if (i + 1 >= args.size()) throw UsageError("'" + args[i] + "' needs a value (" + what + ")");
-    const std::string& token = args[++i];
-    const bool digits = !token.empty() && token.size() <= 9 &&
-                        token.find_first_not_of("0123456789") == std::string::npos;
-    const long v = digits ? std::stol(token) : -1;
-    if (!digits || v < lo || v > hi)
-        throw UsageError("not " + what + ": '" + token + "' (expected " + std::to_string(lo) + " to " +
-                         std::to_string(hi) + ")");
-    return static_cast<int>(v);
+    return wholeArg(args[++i], what, lo, hi);
 }
 
 NmeaOptions parseNmea(const std::vector<std::string>& args) {
@@ -169,7 +144,7 @@ NmeaOptions parseNmea(const std::vector<std::string>& args) {
         if (a == "--lines") {
             o.lines = true;
         } else if (a == "--read-size") {
-            o.readSize = intArg(args, i, "a read size", 1, kGpsReadBytes);
+            o.readSize = intArg(args, i, "a read size", 1, kLargestReadSize);
             sized = true;
         } else if (a == "--dir") {
             if (i + 1 >= args.size() || args[i + 1].empty()) throw UsageError("'--dir' needs a value (a folder)");
@@ -204,19 +179,15 @@ int runNmea(const std::vector<std::string>& args) {
     }
     ReadSource source(fd, o.lines, o.readSize);
     ManualTimers timers;
-    FeedPortWaiter feed;
+    PollPortWaiter waiter;
     RecordingMessages messages;
     NoCursors cursors;
-    TGps gps(GpsPlatform{timers, feed, messages, cursors, o.dir});
+    TGps gps(GpsPlatform{timers, waiter, messages, cursors, o.dir});
     if (o.log) gps.Log(true);
-    // One tick a read: the reception timer's action, run by hand instead of every 1500 ms. A read
-    // longer than the tick takes (1024 bytes) leaves its rest for the next tick.
+    // One tick a read, as if the reception timer had run after each.
     while (std::optional<std::string> chunk = source.next()) {
-        feed.push(std::move(*chunk));
-        while (!feed.empty()) {
-            gps.LeeNMEA();
-            std::fputs((receiverJson(gps) + "\n").c_str(), stdout);
-        }
+        gps.receive(*chunk);
+        std::fputs((receiverJson(gps) + "\n").c_str(), stdout);
         std::fflush(stdout);
     }
     if (o.marker) gps.AddMarker((*o.marker)[0], (*o.marker)[1], (*o.marker)[2]);
@@ -229,13 +200,172 @@ int runNmea(const std::vector<std::string>& args) {
     return kExitOk;
 }
 
-// ---- gps-sim -------------------------------------------------------------------------------
+// ---- watch ---------------------------------------------------------------------------------
 
 volatile sig_atomic_t g_stop = 0;
 extern "C" void onStopSignal(int) { g_stop = 1; }
 
+// Ctrl-C, a closed terminal and a polite kill end the loops below at their next turn.
+void stopOnSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = onStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+}
+
+// The boxes of the receiver as lines on standard error ("Fallo al abrir Com4: No existe ...").
+class PrintedMessages : public Messages {
+public:
+    explicit PrintedMessages(std::string who) : who_(std::move(who)) {}
+    bool show(BoxKind, const std::string& text, const std::string&) override {
+        std::string line;
+        for (const char c : text) line += c == '\n' ? std::string(": ") : std::string(1, c);
+        std::cerr << who_ << ": " << toUtf8(line) << std::endl;
+        return false;
+    }
+
+private:
+    std::string who_;
+};
+
+// Timers on the clock, fired by the loop that owns them.
+class ClockTimers : public TimerFactory {
+public:
+    using Clock = std::chrono::steady_clock;
+    class ClockTimer : public Timer {
+    public:
+        ClockTimer(ClockTimers& owner, int intervalMs, std::function<void()> action)
+            : owner_(owner), interval_(intervalMs), action_(std::move(action)) {}
+        ~ClockTimer() override { std::erase(owner_.timers_, this); }
+        void start() override { due_ = Clock::now() + std::chrono::milliseconds(interval_); }
+        void stop() override { due_.reset(); }
+        bool active() const override { return due_.has_value(); }
+        int interval() const override { return interval_; }
+
+    private:
+        friend class ClockTimers;
+        ClockTimers& owner_;
+        int interval_;
+        std::function<void()> action_;
+        std::optional<Clock::time_point> due_;
+    };
+
+    std::unique_ptr<Timer> createTimer(int intervalMs, std::function<void()> action) override {
+        auto timer = std::make_unique<ClockTimer>(*this, intervalMs, std::move(action));
+        timers_.push_back(timer.get());
+        return timer;
+    }
+    // Milliseconds until the next timer is due, at most `limit`.
+    int msUntilNext(int limit) const {
+        int ms = limit;
+        for (const ClockTimer* t : timers_)
+            if (t->due_) {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(*t->due_ - Clock::now()).count();
+                ms = std::clamp(static_cast<int>(left), 0, ms);
+            }
+        return ms;
+    }
+    // Runs the action of every timer that is due; a window timer goes on running, so it is
+    // started again first.
+    void fireDue() {
+        for (ClockTimer* t : std::vector<ClockTimer*>(timers_)) {
+            if (std::find(timers_.begin(), timers_.end(), t) == timers_.end()) continue;
+            if (!t->due_ || *t->due_ > Clock::now()) continue;
+            t->start();
+            t->action_();
+        }
+    }
+
+private:
+    std::vector<ClockTimer*> timers_;
+};
+
+struct WatchOptions {
+    int port = 0;
+    std::optional<int> ticks;
+    bool log = false;
+    std::string dir;
+};
+
+WatchOptions parseWatch(const std::vector<std::string>& args) {
+    WatchOptions o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--ticks") {
+            o.ticks = intArg(args, i, "a number of ticks", 1, 100000000);
+        } else if (a == "--log") {
+            o.log = true;
+        } else if (a == "--dir") {
+            if (i + 1 >= args.size() || args[i + 1].empty()) throw UsageError("'--dir' needs a value (a folder)");
+            o.dir = args[++i];
+        } else if (a.size() > 1 && a[0] == '-') {
+            throw UsageError("unknown option '" + a + "' (expected --ticks N, --log or --dir DIR)");
+        } else if (o.port != 0) {
+            throw UsageError("unexpected argument '" + a + "' (one port only)");
+        } else {
+            // "COM4", "com4" or "4".
+            const std::string digits = a.size() > 3 && upperLatin1(a.substr(0, 3)) == "COM" ? a.substr(3) : a;
+            const bool ok = !digits.empty() && digits.size() <= 2 && digits.find_first_not_of("0123456789") == std::string::npos &&
+                            std::stoi(digits) >= 1;
+            if (!ok) throw UsageError("not a port: '" + a + "' (expected COM1 to COM99)");
+            o.port = std::stoi(digits);
+        }
+    }
+    if (o.port == 0) throw UsageError("no port given (expected COM1 to COM99)");
+    return o;
+}
+
+int runWatch(const std::vector<std::string>& args) {
+    const WatchOptions o = parseWatch(args);
+    // Short turns, so that Ctrl-C is seen at once however long the wait for bytes.
+    constexpr int kTurnMs = 200;
+    stopOnSignals();
+    ClockTimers timers;
+    PollPortWaiter waiter;
+    PrintedMessages messages("zentrav-cli watch");
+    NoCursors cursors;
+    TGps gps(GpsPlatform{timers, waiter, messages, cursors, o.dir});
+    if (o.log) gps.Log(true);
+    if (!gps.Conecta(o.port)) return kExitFailure;
+
+    // What the link does, in the screen's words, whenever it changes.
+    std::string said;
+    auto tell = [&] {
+        std::string words = linkWords(gps.status());
+        if (gps.status().baud && gps.status().link != GpsLink::Hunting)
+            words += " (" + std::to_string(gps.status().baud) + " baudios)";
+        if (words != said) std::cerr << "zentrav-cli watch: " << comPortName(o.port) << " " << toUtf8(words) << std::endl;
+        said = words;
+    };
+    tell();
+    int ticks = 0;
+    while (!g_stop && (!o.ticks || ticks < *o.ticks)) {
+        const int waitMs = timers.msUntilNext(kTurnMs);
+        if (waiter.pending()) waiter.dispatch(waitMs);
+        else poll(nullptr, 0, waitMs);
+        if (g_stop) break;
+        const int closed = gps.readsClosed();
+        timers.fireDue();
+        if (gps.readsClosed() == closed) continue;  // a tick's read began, or nothing was due
+        ++ticks;
+        std::fputs((receiverJson(gps) + "\n").c_str(), stdout);
+        std::fflush(stdout);
+        tell();
+    }
+    gps.End();
+    closeAllTables();
+    return kExitOk;
+}
+
+// ---- gps-sim -------------------------------------------------------------------------------
+
 struct SimOptions {
     int baud = kGpsBaud;
+    bool emulateSpeed = false;  // --baud given: the line's own speed matters
+    std::string talker = "GP";
     bool loop = false;
     std::optional<std::string> link;
     std::optional<std::string> file;
@@ -247,13 +377,21 @@ SimOptions parseSim(const std::vector<std::string>& args) {
         const std::string& a = args[i];
         if (a == "--baud") {
             o.baud = intArg(args, i, "a baud rate", 50, 4000000);
+            if (!standardBaud(o.baud))
+                throw UsageError("not a serial line's speed: '" + args[i] + "' (expected 4800, 9600, 19200, 38400, 57600, 115200...)");
+            o.emulateSpeed = true;
+        } else if (a == "--talker") {
+            if (i + 1 >= args.size()) throw UsageError("'--talker' needs a value (two capital letters: GP, GN, GL...)");
+            o.talker = args[++i];
+            if (o.talker.size() != 2 || !std::all_of(o.talker.begin(), o.talker.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
+                throw UsageError("not a talker: '" + o.talker + "' (expected two capital letters: GP, GN, GL...)");
         } else if (a == "--loop") {
             o.loop = true;
         } else if (a == "--link") {
             if (i + 1 >= args.size()) throw UsageError("'--link' needs a value (a path for the link)");
             o.link = args[++i];
         } else if (a.size() > 1 && a[0] == '-') {
-            throw UsageError("unknown option '" + a + "' (expected --baud N, --loop or --link PATH)");
+            throw UsageError("unknown option '" + a + "' (expected --baud N, --talker XX, --loop or --link PATH)");
         } else if (o.file) {
             throw UsageError("unexpected argument '" + a + "' (one FILE at most)");
         } else {
@@ -278,8 +416,8 @@ std::string nmeaAngle(double deg, int degreeDigits, char positive, char negative
 }
 
 // A receiver walking north-east at 12 knots from a point near Madrid: one GGA and one RMC a
-// second, stamped with the current UTC time.
-std::string simulatedFix(long second, std::time_t now) {
+// second from the given talker, stamped with the current UTC time.
+std::string simulatedFix(long second, std::time_t now, const std::string& talker) {
     constexpr double kKnots = 12.0;
     constexpr double kCourseDeg = 45.0;
     constexpr double kMetresPerKnotSecond = 1852.0 / 3600.0;
@@ -295,13 +433,63 @@ std::string simulatedFix(long second, std::time_t now) {
     std::strftime(time, sizeof time, "%H%M%S", &utc);
     std::strftime(date, sizeof date, "%d%m%y", &utc);
     const std::string pos = nmeaAngle(lat, 2, 'N', 'S') + "," + nmeaAngle(lon, 3, 'E', 'W');
-    return nmeaSentence("GPGGA," + std::string(time) + "," + pos + ",1,08,0.9,667.0,M,51.2,M,,") +
-           nmeaSentence("GPRMC," + std::string(time) + ",A," + pos + ",012.0,045.0," + date + ",,");
+    return nmeaSentence(talker + "GGA," + std::string(time) + "," + pos + ",1,08,0.9,667.0,M,51.2,M,,") +
+           nmeaSentence(talker + "RMC," + std::string(time) + ",A," + pos + ",012.0,045.0," + date + ",,");
+}
+
+// What a serial port set to `readBaud` makes of bytes sent at `sentBaud` (8 data bits, no parity,
+// one stop bit, the line idle before them). Its UART takes each falling edge of the idle line as a
+// start bit, checks it at the middle of that bit, samples the middle of each data bit and of the
+// stop bit at its own speed, and calls a frame whose stop bit reads 0 a framing error. The
+// terminal's input settings then decide what is read of such a frame: nothing (IGNPAR, or IGNBRK
+// for a break, a frame of all zeros), the marked byte (PARMRK: 0377 0 and the byte) or a NUL.
+std::string seenAtSpeed(std::string_view sent, int sentBaud, int readBaud, tcflag_t iflag) {
+    if (sentBaud == readBaud) return std::string(sent);
+    // Time in units of 1 / (2 x sentBaud x readBaud) seconds: a sent bit lasts 2 x readBaud units
+    // and a read bit 2 x sentBaud, so that every sample falls on a whole unit.
+    const long long sentBit = 2LL * readBaud;
+    const long long readBit = 2LL * sentBaud;
+    const long long bits = 10LL * static_cast<long long>(sent.size());
+    // The line's level during sent bit k: start bit 0, data bits least significant first, stop
+    // bit 1, idle 1 outside.
+    auto level = [&](long long k) -> int {
+        if (k < 0 || k >= bits) return 1;
+        const long long bit = k % 10;
+        if (bit == 0) return 0;
+        if (bit == 9) return 1;
+        return (static_cast<unsigned char>(sent[static_cast<std::size_t>(k / 10)]) >> (bit - 1)) & 1;
+    };
+    auto sample = [&](long long t) { return level(t / sentBit); };
+    std::string seen;
+    long long t = 0;
+    for (;;) {
+        long long k = (t + sentBit - 1) / sentBit;  // edges fall on the sent bits' boundaries
+        while (k < bits && !(level(k) == 0 && level(k - 1) == 1)) ++k;
+        if (k >= bits) break;
+        const long long start = k * sentBit;
+        const long long middle = start + readBit / 2;
+        if (sample(middle) != 0) {  // a glitch, not a start bit
+            t = middle;
+            continue;
+        }
+        int data = 0;
+        for (int i = 0; i < 8; ++i) data |= sample(middle + (i + 1) * readBit) << i;
+        const bool framed = sample(middle + 9 * readBit) == 1;
+        t = middle + 9 * readBit;
+        if (framed) seen += static_cast<char>(data);
+        else if (data == 0 && (iflag & IGNBRK)) continue;
+        else if (iflag & IGNPAR) continue;
+        else if (iflag & PARMRK) seen += std::string("\377\0", 2) + static_cast<char>(data);
+        else seen += '\0';
+    }
+    return seen;
 }
 
 class SimLine {
 public:
-    explicit SimLine(int baud) : baud_(baud) {}
+    // `emulateSpeed`: the line carries what a port at its current speed would see of a receiver
+    // sending at `baud`.
+    SimLine(int baud, bool emulateSpeed) : baud_(baud), emulateSpeed_(emulateSpeed) {}
     ~SimLine() {
         if (slave_ >= 0) close(slave_);
         if (master_ >= 0) close(master_);
@@ -332,7 +520,9 @@ public:
         const std::size_t slice = std::max<std::size_t>(1, static_cast<std::size_t>(baud_ / 10 / 100));
         for (std::size_t at = 0; at < bytes.size(); at += slice) {
             const std::string part = bytes.substr(at, slice);
-            if (::write(master_, part.data(), part.size()) < 0 && errno != EAGAIN && errno != EINTR) return false;
+            const std::string line = emulateSpeed_ ? asSeen(part) : part;
+            if (!line.empty() && ::write(master_, line.data(), line.size()) < 0 && errno != EAGAIN && errno != EINTR)
+                return false;
             next_ += std::chrono::microseconds(static_cast<long long>(part.size()) * 10 * 1000000 / baud_);
             if (!sleepUntil(next_)) return false;
         }
@@ -345,6 +535,13 @@ public:
     std::chrono::steady_clock::time_point now() const { return next_; }
 
 private:
+    // The bytes as the reader of the line gets them at the speed and with the input settings it
+    // has set (the simulator's own end of the line shares them).
+    std::string asSeen(const std::string& bytes) const {
+        termios t{};
+        if (tcgetattr(slave_, &t) != 0) return bytes;
+        return seenAtSpeed(bytes, baud_, baudOf(cfgetispeed(&t)), t.c_iflag);
+    }
     static bool sleepUntil(std::chrono::steady_clock::time_point t) {
         while (!g_stop && std::chrono::steady_clock::now() < t)
             std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
@@ -352,6 +549,7 @@ private:
         return !g_stop;
     }
     int baud_;
+    bool emulateSpeed_;
     int master_ = -1;
     int slave_ = -1;
     std::string path_;
@@ -403,15 +601,9 @@ int runSim(const std::vector<std::string>& args) {
         }
         text = std::move(*read);
     }
-    struct sigaction sa {};
-    sa.sa_handler = onStopSignal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGHUP, &sa, nullptr);
-    signal(SIGPIPE, SIG_IGN);
+    stopOnSignals();
 
-    SimLine line(o.baud);
+    SimLine line(o.baud, o.emulateSpeed);
     if (!line.open()) {
         std::cerr << "zentrav-cli gps-sim: no pseudo-terminal: " << std::strerror(errno) << "\n";
         return kExitFailure;
@@ -433,7 +625,7 @@ int runSim(const std::vector<std::string>& args) {
     } else {
         const auto start = line.now();
         for (long second = 0; !g_stop; ++second) {
-            if (!line.send(simulatedFix(second, std::time(nullptr)))) break;
+            if (!line.send(simulatedFix(second, std::time(nullptr), o.talker))) break;
             line.idleUntil(start + std::chrono::seconds(second + 1));
         }
     }
@@ -449,22 +641,41 @@ void addGpsCommands(std::vector<Command>& table) {
          "feed NMEA text to a receiver and print its members after each tick",
          "Reads FILE (or standard input) as the receiver's port would deliver it, one read per\n"
          "reception tick: with --lines each line, with its line end, is one read; otherwise reads of\n"
-         "N bytes (1 to 1024, default 1024). A line longer than 1024 bytes takes several ticks.\n"
+         "N bytes (1 to 65536, default 1024). Every GGA and RMC sentence (any talker: GP, GN, GL...)\n"
+         "whose checksum passes is decoded once its line end is in; a sentence cut by the end of a\n"
+         "read is finished by the next.\n"
          "After each tick one JSON object on one line holds every member of the receiver (aNMEA,\n"
          "cNMEA, cTime, cDate, cLat, cNS, cLong, cEW, nLat, nLong, cLoc, cFix, cSats, cAlt, cSpeed,\n"
          "CMsgErr, nRetry, lGps, lLog); null stands for a member with no value.\n"
          "--log switches position logging on before the first tick: while a fix is held, each tick\n"
-         "that read something appends a record to gps.dbf. --mark adds a marker with up to three\n"
+         "that read a sentence appends a record to gps.dbf. --mark adds a marker with up to three\n"
          "texts to marker.dbf after the last tick. The tables are in DIR (default: the program\n"
          "folder, or ZENTRAV_DIR), created when missing and otherwise extended.\n"
          "Exit status 1 when the input cannot be read or a table cannot be written.",
          runNmea});
     table.push_back(
-        {"gps-sim", "[--baud N] [--loop] [--link PATH] [FILE]", "a simulated GPS receiver on a pseudo-terminal",
+        {"watch", "COMn [--ticks N] [--log] [--dir DIR]", "read a real receiver and print its members after each tick",
+         "Connects the receiver to port COMn as the GPS screen does: the source named by\n"
+         "ZENTRAV_COMn (a serial device, optionally DEVICE@BAUD; gpsd://HOST:PORT; tcp://HOST:PORT),\n"
+         "else /dev/ttyS(n-1). Every 1500 ms (one reception tick) prints one JSON object as nmea does;\n"
+         "standard error tells when the link changes (Sin datos del GPS, Conectado, Buscando\n"
+         "velocidad 9600, Conexión perdida, Reconectando a ...). A receiver unplugged and plugged\n"
+         "back in, or a connection that drops, is picked up again by itself.\n"
+         "--ticks N ends after N ticks; otherwise Ctrl-C ends it, with the tables closed. --log and\n"
+         "--dir log as nmea does.\n"
+         "Exit status 1 when the port cannot be opened (the reason on standard error) or a table\n"
+         "cannot be written.",
+         runWatch});
+    table.push_back(
+        {"gps-sim", "[--baud N] [--talker XX] [--loop] [--link PATH] [FILE]", "a simulated GPS receiver on a pseudo-terminal",
          "Opens a pseudo-terminal and prints its device path (PATH, when given, becomes a symbolic\n"
          "link to it). With FILE, writes its lines paced as a receiver at N baud would (default\n"
          "4800), again and again with --loop, then keeps the line open and silent; without FILE,\n"
-         "sends a fix moving north-east at 12 knots once a second (GGA and RMC). Ctrl-C ends it.\n"
+         "sends a fix moving north-east at 12 knots once a second (GGA and RMC, from the talker XX,\n"
+         "default GP). Ctrl-C ends it.\n"
+         "With --baud N the line carries clean sentences only while the reader has set it to N\n"
+         "baud; at another speed it carries what a port at that speed would make of them (garbage,\n"
+         "and framing errors as the reader's settings say), so that a reader must find the speed.\n"
          "Watch it with the program: ZENTRAV_COM4=<path> zentrav, then GPS, COM4, CONECTAR.",
          runSim});
 }

@@ -5,8 +5,12 @@
 //
 // Exit status 0 on success, 2 on a wrong command line (one line on standard error); a command may
 // give other statuses of its own (its --help says which).
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +29,7 @@ std::vector<Command> commandTable() {
     addGeoCommands(table);
     addGpsCommands(table);
     addTableCommands(table);
+    addTrackCommands(table);
     return table;
 }
 
@@ -79,17 +84,106 @@ void expectArgs(const std::vector<std::string>& args, std::size_t count, const s
     if (args.size() > count) throw UsageError("unexpected argument '" + args[count] + "'");
 }
 
-Number numberArg(const std::string& token, const std::string& what) {
-    std::size_t i = 0;
-    if (i < token.size() && (token[i] == '-' || token[i] == '+')) ++i;
-    bool digit = false, point = false, ok = i < token.size();
-    for (; i < token.size() && ok; ++i) {
-        if (token[i] >= '0' && token[i] <= '9') digit = true;
-        else if (token[i] == '.' && !point) point = true;
-        else ok = false;
+namespace {
+
+// An exponent too long for a long long stands for this one: far beyond any double either way.
+constexpr long long kHugeExponent = 1000000;
+
+// The exponent of a number with one (the digits after e or E), clamped to a size far beyond any
+// double's either way.
+long long exponentOf(const std::string& token) {
+    const std::size_t e = token.find_first_of("eE");
+    const char* first = token.data() + e + 1 + (token[e + 1] == '+' ? 1 : 0);
+    long long exponent = 0;
+    if (std::from_chars(first, token.data() + token.size(), exponent).ec != std::errc{})
+        exponent = token[e + 1] == '-' ? -kHugeExponent : kHugeExponent;
+    return std::clamp(exponent, -kHugeExponent, kHugeExponent);
+}
+
+// The plain decimal a nonzero number with an exponent stands for: "1e-12" gives "0.000000000001",
+// "-2.5E3" gives "-2500".
+std::string plainDecimal(const std::string& token) {
+    const std::size_t e = token.find_first_of("eE");
+    const std::string sign = token[0] == '-' ? "-" : "";
+    std::string digits;
+    long long point = -1;
+    for (std::size_t i = (token[0] == '-' || token[0] == '+') ? 1 : 0; i < e; ++i) {
+        if (token[i] == '.') point = static_cast<long long>(digits.size());
+        else digits += token[i];
     }
-    if (!ok || !digit) throw UsageError("not a number: '" + token + "' (expected " + what + ")");
-    return VAL(token);
+    if (point < 0) point = static_cast<long long>(digits.size());
+    point += exponentOf(token);
+    const long long size = static_cast<long long>(digits.size());
+    if (point <= 0) return sign + "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+    if (point >= size) return sign + digits + std::string(static_cast<std::size_t>(point - size), '0');
+    return sign + digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
+}
+
+// The number of a token in the usual forms, or nothing. A plain decimal reads exactly as VAL reads
+// it; one with an exponent reads as the plain decimal it stands for, so that "2.5e3" and "2500"
+// give the same value and the same attributes. Beyond the range of a double is no number (rather
+// than infinity); below its smallest value, and any zero, is a zero of the sign written.
+std::optional<Number> readNumber(const std::string& token) {
+    if (token.empty() || scanNumber(token) != token.size()) return std::nullopt;
+    if (token.find_first_of("eE") == std::string::npos) {
+        const Number n = VAL(token);
+        return std::isfinite(n.value()) ? std::optional<Number>(n) : std::nullopt;
+    }
+    const Number zero = VAL(token[0] == '-' ? "-0" : "0");
+    const std::size_t e = token.find_first_of("eE");
+    const std::size_t lead = token.find_first_of("123456789");
+    if (lead > e) return zero;
+    double v = 0;
+    const char* first = token.data() + (token[0] == '+' ? 1 : 0);  // from_chars takes no plus sign
+    if (std::from_chars(first, token.data() + token.size(), v).ec == std::errc::result_out_of_range) {
+        // Too large or too small: the place of the first significant digit decides.
+        const long long point = static_cast<long long>(std::min(token.find('.'), e));
+        const bool tooLarge = exponentOf(token) + point - static_cast<long long>(lead) > 0;
+        return tooLarge ? std::nullopt : std::optional<Number>(zero);
+    }
+    return VAL(plainDecimal(token));
+}
+
+}  // namespace
+
+Number numberArg(const std::string& token, const std::string& what) {
+    const std::optional<Number> n = readNumber(token);
+    if (!n) throw UsageError("not a number: '" + token + "' (expected " + what + ")");
+    return *n;
+}
+
+int wholeArg(const std::string& token, const std::string& what, int lo, int hi) {
+    const std::optional<Number> n = readNumber(token);
+    const double v = n ? n->value() : std::nan("");
+    if (!(v >= lo && v <= hi) || v != std::trunc(v))
+        throw UsageError("not " + what + ": '" + token + "' (expected " + std::to_string(lo) + " to " +
+                         std::to_string(hi) + ")");
+    return static_cast<int>(v);
+}
+
+std::string jsonString(const std::string& bytes) {
+    std::string out = "\"";
+    for (const char c : toUtf8(bytes)) {
+        const auto u = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        default:
+            if (u < 0x20 || u == 0x7F) {
+                char esc[8];
+                std::snprintf(esc, sizeof esc, "\\u%04x", u);
+                out += esc;
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out + "\"";
 }
 
 void printLine(const std::string& bytes) {

@@ -10,25 +10,6 @@ namespace zentrav::cli {
 
 namespace {
 
-// A JSON string of program text (single-byte), as UTF-8 with the JSON escapes.
-std::string jsonString(const std::string& bytes) {
-    std::string out = "\"";
-    for (const char c : toUtf8(bytes)) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"') out += "\\\"";
-        else if (c == '\\') out += "\\\\";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else if (c == '\t') out += "\\t";
-        else if (u < 0x20 || u == 0x7F) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", u);
-            out += buf;
-        } else out += c;
-    }
-    return out + "\"";
-}
-
 std::string isoDate(const Date& d) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year(), d.month(), d.day());

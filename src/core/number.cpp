@@ -276,6 +276,32 @@ Number VAL(std::string_view text) {
     return Number::withAttributes(v, false, std::max(written, 1), decimals);
 }
 
+std::size_t scanNumber(std::string_view text) {
+    const auto digitsAt = [&](std::size_t i) {
+        std::size_t n = 0;
+        while (i + n < text.size() && text[i + n] >= '0' && text[i + n] <= '9') ++n;
+        return n;
+    };
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    const std::size_t whole = digitsAt(i);
+    i += whole;
+    std::size_t fraction = 0;
+    if (i < text.size() && text[i] == '.') {
+        fraction = digitsAt(i + 1);
+        if (whole == 0 && fraction == 0) return 0;
+        i += 1 + fraction;
+    }
+    if (whole == 0 && fraction == 0) return 0;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < text.size() && (text[j] == '-' || text[j] == '+')) ++j;
+        const std::size_t exponent = digitsAt(j);
+        if (exponent > 0) i = j + exponent;
+    }
+    return i;
+}
+
 std::string shortestText(double v) {
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, v);

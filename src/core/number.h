@@ -100,6 +100,12 @@ std::string fixedFormat(double v, std::string_view picture);
 // one its decimals are the digits written after the point. A typed "-0" keeps its sign.
 Number VAL(std::string_view text);
 
+// Length of the number written at the start of a text in the usual forms of scripts and web pages:
+// an optional sign, digits with at most one point (".5" and "5." included), then optionally an
+// exponent (e or E, an optional sign, digits; taken only when a digit follows). 0 when the text
+// does not start with a number. "2.5E" gives 3 (the E is not an exponent), "1e-12" gives 5.
+std::size_t scanNumber(std::string_view text);
+
 // Digits of |v| rounded half away from zero to `decimals` places, looking at no more than 16
 // significant digits. Returns the whole part and the decimals as text without a sign or a point.
 struct RoundedDigits {

@@ -97,6 +97,16 @@ Number DIST(std::string_view start, std::string_view destination) {
     return Number::whole(ROUND(km, 0));
 }
 
+double stepKm(double lat1, double lon1, double lat2, double lon2) {
+    // d = 2 asin(sqrt(sin^2((phi2 - phi1) / 2) + cos phi1 cos phi2 sin^2((lambda2 - lambda1) / 2)))
+    const double phi1 = lat1 * kDeg2Rad, phi2 = lat2 * kDeg2Rad;
+    const double sinHalfDphi = std::sin((phi2 - phi1) / 2);
+    const double sinHalfDlambda = std::sin((lon2 - lon1) * kDeg2Rad / 2);
+    const double h = sinHalfDphi * sinHalfDphi + std::cos(phi1) * std::cos(phi2) * sinHalfDlambda * sinHalfDlambda;
+    const double d = 2 * std::asin(std::sqrt(std::clamp(h, 0.0, 1.0)));
+    return kKmPerNauticalMile * ((kRad2Deg * d) * kNauticalMilesPerDeg);
+}
+
 Number SIN(const Number& radians) { return Number::computed(sinOf(radians.value())); }
 Number COS(const Number& radians) { return Number::computed(cosOf(radians.value())); }
 Number ACOS(const Number& x) { return Number::computed(acosOf(x.value())); }

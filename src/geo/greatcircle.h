@@ -14,6 +14,12 @@ Number RUMBO(std::string_view start, std::string_view destination);
 // Distance in whole kilometres; 0 when either text is blank.
 Number DIST(std::string_view start, std::string_view destination);
 
+// Great-circle distance in kilometres between two positions (decimal degrees), on the same sphere
+// as DIST (one nautical mile of 1.852 km per minute of arc, pi from 6.28318530718), unrounded.
+// The haversine form keeps steps of a metre or less exact, where the cosine form that DIST uses
+// loses them to rounding.
+double stepKm(double lat1, double lon1, double lat2, double lon2);
+
 // The long path: the opposite direction, bearing + 180 brought into 0..359 with the program's
 // rounding (284 gives 104, 180 gives 0, 360 gives 180), and the earth's round of 40000 km minus
 // the short path.

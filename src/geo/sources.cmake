@@ -1,4 +1,7 @@
 target_sources(zentrav_core PRIVATE
   geo/angles.cpp
   geo/locator.cpp
-  geo/greatcircle.cpp)
+  geo/greatcircle.cpp
+  geo/extlocator.cpp
+  geo/coordinates.cpp
+  geo/ellipsoid.cpp)

@@ -1,5 +1,8 @@
-// The GPS screen: the window "Zentrav GPS" with a receiver on a serial port, its values refreshed
-// once a second.
+// The GPS screen: the window "Zentrav GPS" with a receiver on a serial port, gpsd or a TCP
+// connection. Its values are refreshed as soon as a sentence is decoded, and once a second; a
+// status line below the buttons says what the link does, how old the shown fix is and at what
+// speed the line runs, and the fields turn grey while they show no live fix. Below it, "LOG"
+// switches position logging on and "MARCA" adds a marker with three texts.
 #pragma once
 
 #include <QObject>
@@ -11,6 +14,7 @@
 
 namespace zentrav {
 
+class Label;
 class Timer;
 class Window;
 
@@ -29,8 +33,17 @@ public:
 
     static constexpr int kRefreshMs = 1000;
 
+    // The status line's text: the link in words and the line's speed, then the fix's age and what
+    // was logged since the window opened.
+    std::string statusText() const;
+    // True while the fields show a fix that is not live (the link is lost, away, hunting...).
+    bool stale() const;
+
 private:
     void createControls();
+    void createLogControls();
+    void refreshControls();
+    void askMarker();
     bool closeCheck();
 
     std::string port_;

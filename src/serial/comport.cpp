@@ -1,9 +1,11 @@
 #include "serial/comport.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/number.h"
 #include "core/text.h"
@@ -51,26 +54,54 @@ speed_t speedOf(int baud) {
     }
 }
 
+void fail(ComFailure* failure, ComFailure::Step step, int error) {
+    if (failure) *failure = ComFailure{step, error};
+}
+
 // Open an existing device for reading and writing, not shared: an exclusive lock that every
 // other open through this layer respects, and the terminal's own exclusive mode for programs
-// that do not lock.
-int openDevice(const std::string& path) {
-    if (path.empty()) return -1;
+// that do not lock. A symbolic link is followed at each open, so a stable name finds a receiver
+// that came back under another device name.
+int openDevice(const std::string& path, ComFailure* failure) {
+    if (path.empty()) {
+        fail(failure, ComFailure::Step::Open, ENOENT);
+        return -1;
+    }
     int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+        // A terminal in exclusive mode (another program holds it) refuses with "busy".
+        fail(failure, errno == EBUSY ? ComFailure::Step::InUse : ComFailure::Step::Open, errno);
+        return -1;
+    }
     if (fd < kLowestHandle) {
         const int moved = fcntl(fd, F_DUPFD_CLOEXEC, kLowestHandle);
+        const int error = errno;
         close(fd);
-        if (moved < 0) return -1;
+        if (moved < 0) {
+            fail(failure, ComFailure::Step::Open, error);
+            return -1;
+        }
         fd = moved;
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        fail(failure, ComFailure::Step::InUse, errno);
         close(fd);
         return -1;
     }
     ioctl(fd, TIOCEXCL);
     return fd;
 }
+
+// The group that owns a device, by name ("dialout"), or its number when it has no name.
+std::string groupOf(const std::string& device) {
+    struct stat st {};
+    if (stat(device.c_str(), &st) != 0) return {};
+    if (const group* g = getgrgid(st.st_gid)) return g->gr_name;
+    return std::to_string(st.st_gid);
+}
+
+// Settings refused by a terminal, or by something that is no terminal at all.
+ComFailure refusedSettings(int handle) { return {ComFailure::Step::Configure, isatty(handle) ? EINVAL : ENOTTY}; }
 
 int remainingMs(Clock::time_point deadline) {
     // Rounded up: a remainder below one millisecond is still time to wait, not none.
@@ -84,7 +115,7 @@ std::string comPortName(int port) {
     return "Com" + ALLTRIM(STR(Number::withAttributes(port, true, 2, 0))) + ":";
 }
 
-std::string comDevicePath(const std::string& portName) {
+std::string comSourceName(const std::string& portName) {
     if (portName.size() < 5 || portName.compare(0, 3, "Com") != 0 || portName.back() != ':') return {};
     const std::string digits = portName.substr(3, portName.size() - 4);
     if (digits.size() > 2 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
@@ -92,15 +123,80 @@ std::string comDevicePath(const std::string& portName) {
     const int number = std::stoi(digits);
     if (number < 1) return {};
     const std::string variable = "ZENTRAV_COM" + std::to_string(number);
-    if (const char* device = std::getenv(variable.c_str()); device && *device) return device;
+    if (const char* source = std::getenv(variable.c_str()); source && *source) return source;
     return "/dev/ttyS" + std::to_string(number - 1);
+}
+
+DeviceAndSpeed splitDeviceSpeed(const std::string& source) {
+    const std::size_t at = source.rfind('@');
+    if (at == std::string::npos || at + 1 == source.size() || source.size() - at > 8) return {source, 0};
+    const std::string digits = source.substr(at + 1);
+    if (digits.find_first_not_of("0123456789") != std::string::npos) return {source, 0};
+    return {source.substr(0, at), std::stoi(digits)};
+}
+
+std::string comDevicePath(const std::string& portName) { return splitDeviceSpeed(comSourceName(portName)).device; }
+
+bool standardBaud(int baud) { return speedOf(baud) != B0; }
+
+int baudOf(speed_t speed) {
+    static constexpr int kRates[] = {50,   75,   110,   134,   150,   200,   300,    600,    1200,   1800,
+                                     2400, 4800, 9600,  19200, 38400, 57600, 115200, 230400, 460800, 921600};
+    for (const int baud : kRates)
+        if (speedOf(baud) == speed) return baud;
+    return 0;
+}
+
+std::string comFailureReason(const std::string& device, const ComFailure& failure) {
+    const std::string quoted = "\"" + device + "\"";
+    switch (failure.step) {
+    case ComFailure::Step::InUse:
+        return fromUtf8("El dispositivo " + quoted + " está en uso por otro programa (gpsd, por ejemplo: "
+                        "léalo entonces con gpsd://localhost:2947)");
+    case ComFailure::Step::Configure:
+        if (failure.error == ENOTTY) return fromUtf8(quoted + " no es un puerto serie");
+        return fromUtf8(quoted + " no admite esa velocidad o ese formato de línea");
+    case ComFailure::Step::Open:
+        break;
+    }
+    switch (failure.error) {
+    case ENOENT:
+        return fromUtf8("No existe " + quoted + ": el receptor no está conectado o tiene otro nombre "
+                        "(mejor el de /dev/serial/by-id)");
+    case EACCES:
+    case EPERM: {
+        const std::string group = groupOf(device);
+        if (group.empty()) return fromUtf8("Sin permiso para abrir " + quoted);
+        return fromUtf8("Sin permiso para abrir " + quoted + ": el usuario debe pertenecer al grupo \"" + group +
+                        "\" (sudo usermod -aG " + group + " $USER, y volver a entrar)");
+    }
+    case ENXIO:
+    case ENODEV:
+    case EIO:
+        return fromUtf8("El dispositivo " + quoted + " no responde: el receptor se ha desconectado");
+    default:
+        return fromUtf8(quoted + ": ") + std::strerror(failure.error);
+    }
+}
+
+int openComDevice(const std::string& device, int baud, int parity, int dataBits, int stopBits, ComFailure* failure) {
+    const int handle = openDevice(device, failure);
+    if (handle == -1) return -1;
+    if (!SETCOMM(handle, baud, parity, dataBits, stopBits)) {
+        if (failure) *failure = refusedSettings(handle);
+        COMCLOSE(handle);
+        return -1;
+    }
+    return handle;
 }
 
 int OPENCOM(Messages& messages, int port, int baud, int parity, int dataBits, int stopBits, bool rawInfrared) {
     const std::string name = comPortName(port);
-    const int handle = openDevice(comDevicePath(name));
+    const std::string device = comDevicePath(name);
+    ComFailure failure;
+    const int handle = openDevice(device, &failure);
     if (handle == -1) {
-        messages.info("Fallo al abrir " + name);
+        messages.info("Fallo al abrir " + name + "\n" + comFailureReason(device, failure));
         return -1;
     }
     if (rawInfrared && !RAWIRON(handle)) {
@@ -109,7 +205,7 @@ int OPENCOM(Messages& messages, int port, int baud, int parity, int dataBits, in
         return -1;
     }
     if (!SETCOMM(handle, baud, parity, dataBits, stopBits)) {
-        messages.info("Fallo al configurar " + name);
+        messages.info("Fallo al configurar " + name + "\n" + comFailureReason(device, refusedSettings(handle)));
         COMCLOSE(handle);
         return -1;
     }
@@ -133,8 +229,10 @@ bool applyLineSettings(termios& t, int baud, int parity, int dataBits, int stopB
     if (speed == B0 || par > 4 || stop > 2 || (stop == 1 && size != 5)) return false;
 
     cfmakeraw(&t);  // every byte as received, NUL included; no echo, no line editing, no output mapping
-    t.c_iflag &= ~(IXON | IXOFF | IXANY | IGNPAR | PARMRK);
+    t.c_iflag &= ~(IXON | IXOFF | IXANY | PARMRK | BRKINT);
     t.c_iflag |= INPCK;  // parity checking on, also when no parity is sent
+    // Bytes with framing or parity errors and breaks are dropped rather than read as NUL.
+    t.c_iflag |= IGNPAR | IGNBRK;
     t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
     t.c_cflag |= CLOCAL | CREAD | sizeFlag;
     switch (par) {
@@ -185,6 +283,14 @@ int readAvailable(int handle, std::string& into, int count) {
     }
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
     return -1;  // end of the line (hung up) or a failed read
+}
+
+bool drainPort(int handle, std::string& into) {
+    for (;;) {
+        const int n = readAvailable(handle, into, kComBufferBytes);
+        if (n < 0) return false;
+        if (n < kComBufferBytes) return true;
+    }
 }
 
 int READCOMM(int handle, std::string& buffer, int count) {

@@ -15,13 +15,16 @@ PendingRead::PendingRead(int handle, int count)
 }
 
 bool PendingRead::collect() {
+    if (count_ == kWaitForBytes) {
+        if (handle_ < 0) return false;
+        pollfd p{handle_, POLLIN, 0};
+        return poll(&p, 1, 0) > 0 && p.revents != 0;
+    }
     const int missing = count_ - static_cast<int>(bytes_.size());
     if (missing <= 0) return true;
     if (readAvailable(handle_, bytes_, missing) < 0) return true;
     return static_cast<int>(bytes_.size()) >= count_;
 }
-
-void BlockingPortWaiter::read(int handle, int count, int, Done done) { done(COMREAD(handle, count)); }
 
 void PollPortWaiter::read(int handle, int count, int timeoutMs, Done done) {
     read_ = PendingRead(handle, count);

@@ -1,8 +1,10 @@
 // Waiting for a port's bytes without blocking the caller's event loop. A read asks for up to a
 // count of bytes within a time-out, as READCOMM does, and hands the bytes to a completion on the
-// caller's thread once the count has arrived or the time is up. The program's backing watches the
-// port's descriptor from its event loop (kit/qtplatform.h); the backings here serve loops of their
-// own, tests, and callers that read from something other than a port.
+// caller's thread once the count has arrived or the time is up. A read of kWaitForBytes reads
+// nothing: it completes as soon as the port has bytes to read or has hung up, and the caller reads
+// them itself (the receiver does, to take everything at once). The program's backing watches the
+// port's descriptor from its event loop (kit/qtplatform.h); the ones here serve loops of the
+// owner's own, tests, and callers that read from something other than a port.
 #pragma once
 
 #include <chrono>
@@ -11,6 +13,9 @@
 #include <string>
 
 namespace zentrav {
+
+// The count of a read that only waits for the port to have something to say.
+constexpr int kWaitForBytes = 0;
 
 class PortWaiter {
 public:
@@ -31,7 +36,8 @@ public:
     PendingRead() = default;
     PendingRead(int handle, int count);
     // Takes what the port holds now, without waiting. True when the read is complete: the count
-    // has arrived, or the port hung up or failed (nothing more will come).
+    // has arrived, or the port hung up or failed (nothing more will come). A read of
+    // kWaitForBytes is complete as soon as the port has bytes or has hung up; it takes none.
     bool collect();
     int handle() const { return handle_; }
     const std::string& bytes() const { return bytes_; }
@@ -40,14 +46,6 @@ private:
     int handle_ = -1;
     int count_ = 0;
     std::string bytes_;
-};
-
-// Waits inside read(), as COMREAD does; `done` runs before read() returns.
-class BlockingPortWaiter : public PortWaiter {
-public:
-    void read(int handle, int count, int timeoutMs, Done done) override;
-    void cancel() override {}
-    bool pending() const override { return false; }
 };
 
 // The owner runs the wait: dispatch() waits on the port's descriptor for a bounded time, so a loop
@@ -72,7 +70,8 @@ private:
 
 // Bytes that come from a list of chunks instead of a port (a recorded log, a file): each read
 // takes the next chunk, or the first `count` bytes of it (the rest stays for the next read); the
-// empty text when no chunk is left. `done` runs before read() returns.
+// empty text when no chunk is left. `done` runs before read() returns, so it serves a receiver
+// without a source, whose tick makes one read.
 class FeedPortWaiter : public PortWaiter {
 public:
     void push(std::string chunk) { chunks_.push_back(std::move(chunk)); }

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <thread>
@@ -61,9 +62,11 @@ TEST(NmeaCommand, ReadsOfAGivenSize) {
         std::size_t ticks;
         const char* part;  // in the last line
     } cases[] = {
-        {"one read of up to 1024 bytes: RMC is the newest", {"nmea"}, 1, R"("cTime":null,"cDate":"23/03/94")"},
-        {"reads of 100 bytes cut both sentences", {"nmea", "--read-size", "100"}, 2, R"("cNMEA":null)"},
-        {"reads of 1 byte", {"nmea", "--read-size", "1"}, kGga.size() + kRmc.size(), R"("aNMEA":["\n","",""])"},
+        {"one read decodes both sentences", {"nmea"}, 1, R"("cTime":"12:35:19","cDate":"23/03/94")"},
+        {"reads of 100 bytes: each cut sentence finished by the next read", {"nmea", "--read-size", "100"}, 2,
+         R"("cTime":"12:35:19","cDate":"23/03/94")"},
+        {"reads of 1 byte", {"nmea", "--read-size", "1"}, kGga.size() + kRmc.size(),
+         R"("aNMEA":["GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n","",""])"},
         {"standard input by name", {"nmea", "-"}, 1, R"("cSpeed":"41.440")"},
     };
     for (const auto& c : cases) {
@@ -73,10 +76,10 @@ TEST(NmeaCommand, ReadsOfAGivenSize) {
         ASSERT_EQ(out.size(), c.ticks) << c.what;
         EXPECT_NE(out.back().find(c.part), std::string::npos) << c.what << ": " << out.back();
     }
-    // A line longer than a read takes several ticks.
+    // Each line is one read, however long.
     const std::string longLine = std::string(1500, 'x') + "\n" + kGga;
     const test::ProcessResult r = cli({"nmea", "--lines"}, longLine);
-    EXPECT_EQ(lines(r.out).size(), 3u) << r.err;
+    EXPECT_EQ(lines(r.out).size(), 2u) << r.err;
     EXPECT_NE(r.out.find(R"("cTime":"12:35:19")"), std::string::npos);
 }
 
@@ -94,7 +97,7 @@ TEST(NmeaCommand, UsageErrorsQuoteTheBadToken) {
         const char* err;
     } cases[] = {
         {{"nmea", "--read-size", "0"}, 2, "'0'"},
-        {{"nmea", "--read-size", "1025"}, 2, "'1025'"},
+        {{"nmea", "--read-size", "65537"}, 2, "'65537'"},
         {{"nmea", "--read-size", "ten"}, 2, "'ten'"},
         {{"nmea", "--read-size"}, 2, "'--read-size' needs a value"},
         {{"nmea", "--lines", "--read-size", "5"}, 2, "exclude each other"},
@@ -105,6 +108,15 @@ TEST(NmeaCommand, UsageErrorsQuoteTheBadToken) {
         {{"gps-sim", "--link"}, 2, "'--link' needs a value"},
         {{"gps-sim", "--wait"}, 2, "'--wait'"},
         {{"gps-sim", "/nonexistent/x.nmea"}, 1, "'/nonexistent/x.nmea'"},
+        {{"gps-sim", "--baud", "12345"}, 2, "'12345'"},
+        {{"gps-sim", "--talker", "gp"}, 2, "'gp'"},
+        {{"gps-sim", "--talker", "GPS"}, 2, "'GPS'"},
+        {{"watch"}, 2, "no port given"},
+        {{"watch", "COM0"}, 2, "'COM0'"},
+        {{"watch", "ttyUSB0"}, 2, "'ttyUSB0'"},
+        {{"watch", "COM4", "COM5"}, 2, "'COM5'"},
+        {{"watch", "COM4", "--ticks", "0"}, 2, "'0'"},
+        {{"watch", "COM4", "--follow"}, 2, "'--follow'"},
     };
     for (const auto& c : cases) {
         std::string line;
@@ -176,7 +188,7 @@ TEST(GpsSimCommand, SendsTheFilesLinesOnItsLine) {
     test::TempDir dir;
     test::writeFile(dir.file("fix.nmea"), kGga + kRmc);
     const std::string link = dir.file("gps");
-    test::Process sim(test::builtProgram("zentrav-cli"), {"gps-sim", "--baud", "9600", "--link", link, dir.file("fix.nmea")});
+    test::Process sim(test::builtProgram("zentrav-cli"), {"gps-sim", "--link", link, dir.file("fix.nmea")});
     ASSERT_TRUE(waitForPath(link));
     test::ScopedEnv device("ZENTRAV_COM4", link);
     RecordingMessages messages;
@@ -251,6 +263,139 @@ TEST(GpsSimCommand, NeverReplacesAFileWithItsLink) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("exists and is not a symbolic link"), std::string::npos) << r.err;
     EXPECT_EQ(test::readFile(dir.file("notes.txt")), "keep me");
+}
+
+// A receiver at 9600 baud sending GN sentences, read at the speed given with its name, then found
+// by the hunt: at 4800 the line brings only garbage until the receiver moves to 9600.
+TEST(GpsSimCommand, AReceiverAt9600IsFoundByTheHunt) {
+    test::TempDir dir;
+    const std::string link = dir.file("gps");
+    test::Process sim(test::builtProgram("zentrav-cli"), {"gps-sim", "--baud", "9600", "--talker", "GN", "--link", link});
+    ASSERT_TRUE(waitForPath(link));
+    NoCursors cursors;
+    RecordingMessages messages;
+    // One tick: the read lasts about as long as the receiver takes to send a fix.
+    auto tick = [](ManualTimers& timers, PollPortWaiter& waiter) {
+        ASSERT_TRUE(timers.timers().at(0)->fire());
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1100);
+        while (std::chrono::steady_clock::now() < end) waiter.dispatch(50);
+        timers.timers().at(1)->fire();
+    };
+
+    {
+        test::ScopedEnv device("ZENTRAV_COM5", link + "@9600");
+        ManualTimers timers;
+        PollPortWaiter waiter;
+        TGps gps(GpsPlatform{timers, waiter, messages, cursors});
+        ASSERT_TRUE(gps.Conecta(5)) << (messages.boxes.empty() ? "" : messages.boxes[0].text);
+        for (int k = 0; k < 3 && !gps.cDate; ++k) tick(timers, waiter);
+        EXPECT_TRUE(gps.cDate) << "the fixed speed is the receiver's";
+        EXPECT_TRUE(gps.cTime);
+        ASSERT_TRUE(gps.cNMEA);
+        EXPECT_EQ(gps.cNMEA->substr(0, 2), "GN");
+    }
+
+    test::ScopedEnv device("ZENTRAV_COM4", link);
+    ManualTimers timers;
+    PollPortWaiter waiter;
+    TGps gps(GpsPlatform{timers, waiter, messages, cursors});
+    ASSERT_TRUE(gps.Conecta(4));
+    std::vector<std::string> seen;  // the link in words after each tick, when it changed
+    int ticks = 0;
+    for (; ticks < 12 && !gps.cTime; ++ticks) {
+        tick(timers, waiter);
+        const std::string words = linkWords(gps.status());
+        if (seen.empty() || seen.back() != words) seen.push_back(words);
+    }
+    ASSERT_TRUE(gps.cTime) << "found within " << ticks << " ticks";
+    EXPECT_EQ(gps.status().baud, 9600);
+    EXPECT_EQ(gps.status().link, GpsLink::Receiving);
+    EXPECT_TRUE(gps.lGps);
+    EXPECT_EQ(seen.front(), "Buscando velocidad 4800") << "garbage at the first speed";
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "Conectado"), seen.end());
+    tick(timers, waiter);
+    tick(timers, waiter);
+    EXPECT_EQ(gps.status().baud, 9600) << "the speed that passed is kept";
+    EXPECT_EQ(gps.nRetry, 0);
+    EXPECT_TRUE(messages.boxes.empty());
+    gps.End();
+    sim.kill(SIGTERM);
+    EXPECT_TRUE(sim.wait(5000).exited);
+}
+
+TEST(WatchCommand, PrintsEachTickAndLogs) {
+    test::TempDir dir;
+    const std::string link = dir.file("gps");
+    test::Process sim(test::builtProgram("zentrav-cli"), {"gps-sim", "--talker", "GN", "--link", link});
+    ASSERT_TRUE(waitForPath(link));
+    const test::ProcessResult r = test::run(test::builtProgram("zentrav-cli"),
+                                            {"watch", "COM4", "--ticks", "3", "--log", "--dir", dir.path()},
+                                            {{"ZENTRAV_COM4", link}}, std::string(), 30000);
+    sim.kill(SIGTERM);
+    sim.wait(5000);
+    ASSERT_TRUE(r.exited) << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> out = lines(r.out);
+    ASSERT_EQ(out.size(), 3u) << r.out;
+    EXPECT_NE(out.back().find(R"("cFix":"1")"), std::string::npos) << out.back();
+    EXPECT_NE(out.back().find(R"("CMsgErr":"OK","nRetry":0,"lGps":true,"lLog":true})"), std::string::npos) << out.back();
+    EXPECT_NE(out.back().find(R"("cLoc":"IN80)"), std::string::npos) << out.back();
+    EXPECT_NE(r.err.find("zentrav-cli watch: Com4: Sin datos del GPS (4800 baudios)\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("zentrav-cli watch: Com4: Conectado (4800 baudios)\n"), std::string::npos) << r.err;
+    // One record for each tick that read a sentence with the fix held: every tick here.
+    const std::string gps = test::readFile(dir.file("gps.dbf"));
+    ASSERT_GE(gps.size(), 259u);
+    EXPECT_EQ(static_cast<unsigned char>(gps[4]), 3u);
+    EXPECT_EQ(gps.size(), 258u + 49u * 3 + 1u) << "the header counts every record on the disk";
+    EXPECT_EQ(gps.back(), '\x1a');
+}
+
+TEST(WatchCommand, CtrlCEndsItWithTheTablesClosed) {
+    test::TempDir dir;
+    const std::string link = dir.file("gps");
+    test::Process sim(test::builtProgram("zentrav-cli"), {"gps-sim", "--link", link});
+    ASSERT_TRUE(waitForPath(link));
+    test::Process watch(test::builtProgram("zentrav-cli"), {"watch", "COM4", "--log", "--dir", dir.path()},
+                        {{"ZENTRAV_COM4", link}});
+    // Until two records are on the disk.
+    bool logged = false;
+    for (int i = 0; i < 1200 && !logged; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const std::string gps = test::readFile(dir.file("gps.dbf"));
+        logged = gps.size() >= 258u + 2 * 49;
+    }
+    ASSERT_TRUE(logged);
+    watch.kill(SIGINT);
+    const test::ProcessResult r = watch.wait(5000);
+    sim.kill(SIGTERM);
+    sim.wait(5000);
+    ASSERT_TRUE(r.exited) << "ends on Ctrl-C";
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string gps = test::readFile(dir.file("gps.dbf"));
+    const unsigned records = static_cast<unsigned char>(gps[4]);
+    ASSERT_EQ(gps.size(), 258u + 49u * records + 1u);
+    EXPECT_EQ(gps.back(), '\x1a');
+    EXPECT_EQ(lines(r.out).size(), records) << "a record for every tick printed";
+    for (unsigned k = 0; k < records; ++k) {
+        const std::string record = gps.substr(258 + 49 * k, 49);
+        EXPECT_EQ(record[0], ' ') << k << ": not deleted";
+        EXPECT_EQ(record.substr(1, 2), "20") << k << ": today's date";
+        EXPECT_EQ(record[11], ':') << k << ": the time";
+        EXPECT_EQ(record.substr(17, 4), " 40.") << k << ": the latitude, near Madrid";
+        EXPECT_EQ(record.substr(27, 4), " -3.") << k << ": the longitude";
+        EXPECT_EQ(record[37], '8') << k << ": eight satellites";
+        EXPECT_EQ(record.substr(38, 5), "  667") << k << ": the altitude";
+        EXPECT_EQ(record.substr(43, 6), " 22.20") << k << ": 12 knots";
+    }
+}
+
+TEST(WatchCommand, APortThatDoesNotOpenSaysWhy) {
+    const test::ProcessResult r = test::run(test::builtProgram("zentrav-cli"), {"watch", "COM4", "--ticks", "1"},
+                                            {{"ZENTRAV_COM4", "/nonexistent/ttyACM0"}});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "zentrav-cli watch: Fallo al abrir Com4:: No existe \"/nonexistent/ttyACM0\": el receptor no est\xc3\xa1 "
+                     "conectado o tiene otro nombre (mejor el de /dev/serial/by-id)\n");
 }
 
 }  // namespace

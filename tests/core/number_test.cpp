@@ -192,6 +192,19 @@ TEST(Val, SpeedTextFollowsTheProductRule) {
     }
 }
 
+TEST(ScanNumber, LengthOfTheNumberAtTheStart) {
+    const struct {
+        const char* text;
+        std::size_t length;
+    } cases[] = {
+        {"39.4375", 7}, {"-0", 2},      {"+7", 2},     {".5", 2},       {"5.", 2},        {"1e-12", 5},
+        {"-2.5E+3", 7}, {"2.5E", 3},    {"2.5e+", 3},  {"7.0E1N", 5},   {"48d51", 2},     {"1.2.3", 3},
+        {"", 0},        {"-", 0},       {".", 0},      {"-.", 0},       {"e5", 0},        {"+-1", 0},
+        {" 1", 0},      {"0x10", 1},    {"1_000", 1},  {"12,5", 2},
+    };
+    for (const auto& c : cases) EXPECT_EQ(scanNumber(c.text), c.length) << "'" << c.text << "'";
+}
+
 TEST(ShortestText, ReadsBackToTheSameDouble) {
     EXPECT_EQ(shortestText(39.4375), "39.4375");
     EXPECT_EQ(shortestText(2.7916666666666665), "2.7916666666666665");

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include "geo/locator.h"
+
 namespace zentrav {
 namespace {
 
@@ -80,6 +82,33 @@ TEST(GreatCircle, LongPathIsTheOppositeDirectionAndTheRestOfTheRound) {
     }
     EXPECT_EQ(STR(longPathDistance(Number::whole(523))), "     39477");
     EXPECT_EQ(STR(longPathDistance(Number::whole(0))), "     40000");
+}
+
+// Steps between positions on DIST's sphere: a minute of arc is 1.852 km, so one degree of a
+// meridian is 111.12 km and half the round 20001.6 km; a metre stays a metre.
+TEST(GreatCircle, StepsBetweenPositions) {
+    const struct {
+        const char* name;
+        double lat1, lon1, lat2, lon2, km, tolerance;
+    } cases[] = {
+        {"one degree north", 39, 2, 40, 2, 111.12, 1e-9},
+        {"one degree of the equator", 0, -0.5, 0, 0.5, 111.12, 1e-9},
+        {"half the round", 0, 0, 0, 180, 20001.6, 1e-6},
+        {"pole to pole", -90, 0, 90, 0, 20001.6, 1e-6},
+        {"one metre north", 39.4375, 2.79, 39.4375 + 1 / 111120.0, 2.79, 0.001, 1e-12},
+        {"one metre east at 60 degrees", 60, 2, 60, 2 + 2 / 111120.0, 0.001, 1e-9},
+        {"same place", 39.4375, 2.79, 39.4375, 2.79, 0, 0},
+        {"across the antimeridian", 10, 179.5, 10, -179.5, 111.12 * std::cos(10 * std::acos(-1.0) / 180), 0.01},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NEAR(stepKm(c.lat1, c.lon1, c.lat2, c.lon2), c.km, c.tolerance) << c.name;
+        EXPECT_NEAR(stepKm(c.lat2, c.lon2, c.lat1, c.lon1), c.km, c.tolerance) << c.name << ", reversed";
+    }
+    // The same sphere as DIST: the centres of two locators give DIST's whole kilometres.
+    EXPECT_EQ(std::round(stepKm(QRA2LAT("JM19LL"), QRA2LON("JM19LL"), QRA2LAT("IN80LL"), QRA2LON("IN80LL"))),
+              DIST("JM19", "IN80").value());
+    EXPECT_EQ(std::round(stepKm(QRA2LAT("JM19JK"), QRA2LON("JM19JK"), QRA2LAT("JN19JA"), QRA2LON("JN19JA"))),
+              DIST("JM19JK", "JN19JA").value());
 }
 
 TEST(GreatCircle, TrigonometricPrimitives) {

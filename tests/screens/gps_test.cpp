@@ -1,22 +1,28 @@
 // The GPS screen on the offscreen platform with a pseudo-terminal playing the receiver: its
-// opening state, the port choice, a failed and a successful open, a live fix, and the ways the
-// window closes.
+// opening state, the port choice, a failed and a successful open, a live fix shown as it arrives,
+// a lost link greyed, logging and markers, and the ways the window closes.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 #include <string>
 
+#include "kit/controls.h"
+#include "kit/dialog.h"
 #include "kit/maskededit.h"
 #include "kit/settings.h"
 #include "kit/window.h"
 #include "screens/gps.h"
 #include "support/boxes.h"
 #include "support/pty.h"
+#include "support/tempdir.h"
+#include "table/workarea.h"
 
 namespace zentrav {
 namespace {
@@ -72,6 +78,18 @@ protected:
         return nullptr;
     }
     QComboBox* ports() { return window->findChild<QComboBox*>(); }
+    GpsScreen& screen() { return *window->findChild<GpsScreen*>(); }
+    std::string status() {
+        for (auto* l : window->findChildren<Label*>())
+            if (l->accessibleName() == "Estado") return l->bytes();
+        return "(no status line)";
+    }
+    QCheckBox* log() { return window->findChild<QCheckBox*>(); }
+    // The colour of the fields' text (they are disabled).
+    QColor fieldText() {
+        auto* f = window->findChild<MaskedEdit*>();
+        return f->palette().color(QPalette::Disabled, QPalette::Text);
+    }
     Enables enables() { return {ports()->isEnabled(), button("CONECTAR")->isEnabled(), button("DESCONECTAR")->isEnabled()}; }
 
     QPointer<Window> window;
@@ -82,7 +100,13 @@ void PrintTo(const GpsScreenTest::Enables& e, std::ostream* out) {
 }
 
 TEST_F(GpsScreenTest, OpeningState) {
-    EXPECT_EQ(window->form().controls().size(), 27u);
+    ASSERT_EQ(window->form().controls().size(), 30u) << "the 27 controls, then the status line, LOG and MARCA";
+    EXPECT_EQ(window->form().controls()[26], button("DESCONECTAR"));
+    EXPECT_EQ(window->form().controls()[28], log());
+    EXPECT_EQ(window->form().controls()[29], button("MARCA"));
+    EXPECT_EQ(status(), "Sin conectar");
+    EXPECT_FALSE(log()->isChecked());
+    EXPECT_FALSE(button("MARCA")->isEnabled()) << "no date to mark yet";
     EXPECT_EQ(fields(), QStringList({"", "", "", "", "", "", "  0.000000", "   0.000000", "", "", "", "", ""}));
     for (QWidget* c : window->form().controls())
         if (qobject_cast<MaskedEdit*>(c)) {
@@ -112,30 +136,36 @@ TEST_F(GpsScreenTest, FailedOpenKeepsConectar) {
     test::BoxAnswerer boxes;
     QTest::mouseClick(button("CONECTAR"), Qt::LeftButton);
     ASSERT_TRUE(test::waitFor([&] { return !boxes.seen().empty(); }));
-    EXPECT_EQ(boxes.seen()[0].text, "Fallo al abrir Com4:");
+    EXPECT_EQ(boxes.seen()[0].text, QString::fromUtf8("Fallo al abrir Com4:\nNo existe \"/nonexistent/tty\": el receptor no "
+                                                      "está conectado o tiene otro nombre (mejor el de /dev/serial/by-id)"));
     EXPECT_TRUE(test::waitFor([&] { return enables() == Enables{true, true, false}; }));
+    EXPECT_EQ(status(), "Fallo al abrir");
     // Tapped again, it tries again.
     QTest::mouseClick(button("CONECTAR"), Qt::LeftButton);
     EXPECT_TRUE(test::waitFor([&] { return boxes.seen().size() == 2; }));
+    // No button leaves the window now: Escape does.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_TRUE(window->isHidden());
 }
 
-TEST_F(GpsScreenTest, LiveFixThenDesconectar) {
+TEST_F(GpsScreenTest, AFixIsShownAsItArrivesThenDesconectar) {
     test::Pty pty;
     test::ScopedEnv com4("ZENTRAV_COM4", pty.path());
     QTest::mouseClick(button("CONECTAR"), Qt::LeftButton);
     ASSERT_EQ(openDescriptors(pty.path()), 2);
+    EXPECT_EQ(status(), "Sin datos del GPS \xb7 4800 bd");
+    // Without the refresh timer, the fields still follow the receiver: they change as the
+    // sentences are decoded.
+    screen().refreshTimer()->stop();
+    pty.send(kSentences[0] + kSentences[1]);
     const QStringList expected = {"23/03/94", "12:35:19", "4807.038", "N", "01131.000", "E", " 48.117300",
                                   "  11.516667", "1", "08", "545.4", "41.440", "JN58SC"};
-    // The receiver sends its two sentences in turn, one every half second.
-    int sent = 0;
-    const bool shown = test::waitFor(
-        [&] {
-            pty.send(kSentences[sent++ % 2]);
-            QTest::qWait(500);
-            return fields() == expected;
-        },
-        15000);
-    EXPECT_TRUE(shown) << fields().join('|').toStdString();
+    EXPECT_TRUE(test::waitFor([&] { return fields() == expected; }, 900)) << fields().join('|').toStdString();
+    EXPECT_FALSE(screen().refreshTimer()->active());
+    EXPECT_EQ(status(), "Conectado \xb7 4800 bd\nPos. de hace 0 s");
+    EXPECT_TRUE(button("MARCA")->isEnabled()) << "a date is known";
 
     QTest::mouseClick(button("DESCONECTAR"), Qt::LeftButton);
     EXPECT_TRUE(window->isHidden()) << "DESCONECTAR closes the window";
@@ -161,6 +191,109 @@ TEST_F(GpsScreenTest, ALongitudeWestOf99DegreesShowsInFull) {
     EXPECT_TRUE(shown) << fields().join('|').toStdString();
     EXPECT_EQ(fields()[6], " 38.718533");
     QTest::mouseClick(button("DESCONECTAR"), Qt::LeftButton);
+}
+
+TEST_F(GpsScreenTest, ALostLinkGreysTheFix) {
+    test::Pty pty;
+    test::ScopedEnv com4("ZENTRAV_COM4", pty.path());
+    QTest::mouseClick(button("CONECTAR"), Qt::LeftButton);
+    pty.send(kSentences[0]);
+    ASSERT_TRUE(test::waitFor([&] { return fields()[1] == "12:35:19"; }));
+    const QColor live = fieldText();
+    TGps& gps = screen().receiver();
+    gps.receive({});  // closes the read of the fix
+    for (int read = 0; read <= kGpsRetryLimit; ++read) gps.receive({});
+    UPDATECONTROLS(*window, *screen().refreshTimer());
+    EXPECT_EQ(status().rfind("Conexi\xf3n perdida \xb7 4800 bd\nPos. de hace ", 0), 0u) << status();
+    EXPECT_EQ(fields()[1], "12:35:19") << "the last fix stays";
+    EXPECT_NE(fieldText(), live) << "greyed";
+    EXPECT_GT(fieldText().lightness(), live.lightness());
+    // It comes back by itself.
+    pty.send(kSentences[1]);
+    EXPECT_TRUE(test::waitFor([&] { return fieldText() == live; }));
+    EXPECT_EQ(status().substr(0, 9), "Conectado");
+}
+
+TEST_F(GpsScreenTest, AReceiverThatWentAwayIsNamedShortInTheStatusLine) {
+    test::TempDir dir;
+    const std::string name = dir.file("usb-u-blox_AG_-_www.u-blox.com_u-blox_GNSS_receiver-if00");
+    auto pty = std::make_unique<test::Pty>();
+    ASSERT_EQ(symlink(pty->path().c_str(), name.c_str()), 0);
+    test::ScopedEnv com4("ZENTRAV_COM4", name);
+    QTest::mouseClick(button("CONECTAR"), Qt::LeftButton);
+    pty->send(kSentences[0]);
+    ASSERT_TRUE(test::waitFor([&] { return fields()[1] == "12:35:19"; }));
+    pty->hangUp();  // unplugged
+    ASSERT_TRUE(test::waitFor([&] { return screen().receiver().status().link == GpsLink::Reconnecting; }));
+    UPDATECONTROLS(*window, *screen().refreshTimer());
+    const std::string line = status().substr(0, status().find('\n'));
+    EXPECT_EQ(line, "Reconectando a " + name.substr(0, 12) + "\x85" + name.substr(name.size() - 12))
+        << "40 characters, the middle of the name left out";
+    EXPECT_EQ(status().substr(line.size()), "\nPos. de hace 0 s");
+}
+
+TEST_F(GpsScreenTest, LogAndMarcaWriteTheTables) {
+    test::TempDir folder;
+    test::ScopedEnv dir("ZENTRAV_DIR", folder.path());
+    test::Pty pty;
+    test::ScopedEnv com4("ZENTRAV_COM4", pty.path());
+    QTest::mouseClick(button("CONECTAR"), Qt::LeftButton);
+    QTest::mouseClick(log(), Qt::LeftButton);
+    ASSERT_TRUE(log()->isChecked());
+    EXPECT_TRUE(screen().receiver().Log()) << "the receiver's Log switch";
+    pty.send(kSentences[1] + kSentences[0]);
+    // One record at the end of the tick that read the fix.
+    ASSERT_TRUE(test::waitFor([&] { return status().find(" \xb7 LOG: 1") != std::string::npos; }, 6000)) << status();
+
+    // MARCA asks for three texts in one box.
+    QTimer answer;
+    QString title;
+    answer.callOnTimeout([&] {
+        auto* box = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        answer.stop();
+        title = box->windowTitle();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+        box->edit(4001)->setFocus();
+        QTest::keyClicks(box->edit(4001), QStringLiteral("Fuente"));
+        QTest::keyClick(box->edit(4001), Qt::Key_Tab);
+        QTest::keyClick(box->edit(4002), Qt::Key_Tab);
+        QTest::keyClicks(box->edit(4003), QStringLiteral("km 12"));
+        QTest::mouseClick(box->button(Dialog::kOkId), Qt::LeftButton);
+    });
+    answer.start(20);
+    QTest::mouseClick(button("MARCA"), Qt::LeftButton);
+    EXPECT_EQ(title, "Marca");
+    EXPECT_NE(status().find("LOG: 1 \xb7 1 marca"), std::string::npos) << status();
+
+    window->close();
+    closeAllTables();
+    const std::string marker = test::readFile(folder.file("marker.dbf"));
+    ASSERT_EQ(marker.size(), 258u + 112 + 1);
+    EXPECT_EQ(marker.substr(258 + 37, 75), "Fuente" + std::string(19, ' ') + std::string(25, ' ') + "km 12" +
+                                               std::string(20, ' '));
+    EXPECT_EQ(marker.substr(258 + 1, 16), "1994032312:35:19");
+    const std::string gps = test::readFile(folder.file("gps.dbf"));
+    EXPECT_GE(gps.size(), 258u + 49 + 1);
+    EXPECT_EQ(gps.substr(258 + 1, 16), "1994032312:35:19");
+}
+
+TEST_F(GpsScreenTest, EscapeClosesInEveryState) {
+    const struct {
+        const char* name;
+        bool connect;
+    } cases[] = {{"opened", false}, {"connected", true}};
+    for (const auto& c : cases) {
+        if (!window) SetUp();
+        test::Pty pty;
+        test::ScopedEnv com4("ZENTRAV_COM4", pty.path());
+        if (c.connect) QTest::mouseClick(button("CONECTAR"), Qt::LeftButton);
+        EXPECT_EQ(openDescriptors(pty.path()), c.connect ? 2 : 1) << c.name;
+        QTest::keyClick(window, Qt::Key_Escape);
+        EXPECT_TRUE(window->isHidden()) << c.name;
+        EXPECT_EQ(openDescriptors(pty.path()), 1) << c.name << ": the close check ended the receiver";
+        delete window.data();
+    }
 }
 
 TEST_F(GpsScreenTest, ClosingOrMinimisingWhileConnectedClosesThePort) {

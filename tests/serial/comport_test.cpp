@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 
 #include "serial/portwait.h"
@@ -31,12 +35,40 @@ TEST(ComPort, PortNamesAndDevices) {
     for (const auto& c : names) EXPECT_EQ(comPortName(c.port), c.name) << c.port;
 
     ScopedEnv com10("ZENTRAV_COM10", "/dev/ttyUSB7");
+    ScopedEnv com11("ZENTRAV_COM11", "/dev/serial/by-id/usb-u-blox_GNSS-if00@9600");
+    ScopedEnv com12("ZENTRAV_COM12", "gpsd://localhost:2947");
     const struct {
         const char* name;
+        const char* source;
         const char* device;
-    } devices[] = {{"Com10:", "/dev/ttyUSB7"}, {"Com2:", "/dev/ttyS1"}, {"Com99:", "/dev/ttyS98"},
-                   {"Com**:", ""},  {"Com0:", ""},  {"Com-5:", ""},  {"COM4:", ""},  {"Com4", ""}};
-    for (const auto& c : devices) EXPECT_EQ(comDevicePath(c.name), c.device) << c.name;
+    } devices[] = {{"Com10:", "/dev/ttyUSB7", "/dev/ttyUSB7"},
+                   {"Com11:", "/dev/serial/by-id/usb-u-blox_GNSS-if00@9600", "/dev/serial/by-id/usb-u-blox_GNSS-if00"},
+                   {"Com12:", "gpsd://localhost:2947", "gpsd://localhost:2947"},
+                   {"Com2:", "/dev/ttyS1", "/dev/ttyS1"},
+                   {"Com99:", "/dev/ttyS98", "/dev/ttyS98"},
+                   {"Com**:", "", ""},
+                   {"Com0:", "", ""},
+                   {"Com-5:", "", ""},
+                   {"COM4:", "", ""},
+                   {"Com4", "", ""}};
+    for (const auto& c : devices) {
+        EXPECT_EQ(comSourceName(c.name), c.source) << c.name;
+        EXPECT_EQ(comDevicePath(c.name), c.device) << c.name;
+    }
+
+    const struct {
+        const char* source;
+        const char* device;
+        int baud;
+    } speeds[] = {{"/dev/ttyUSB0@9600", "/dev/ttyUSB0", 9600}, {"/dev/ttyUSB0@115200", "/dev/ttyUSB0", 115200},
+                  {"/dev/ttyUSB0", "/dev/ttyUSB0", 0},         {"/dev/ttyUSB0@", "/dev/ttyUSB0@", 0},
+                  {"/dev/odd@name", "/dev/odd@name", 0},       {"/dev/ttyUSB0@12345", "/dev/ttyUSB0", 12345},
+                  {"@4800", "", 4800},                         {"/dev/x@123456789", "/dev/x@123456789", 0}};
+    for (const auto& c : speeds) {
+        const DeviceAndSpeed split = splitDeviceSpeed(c.source);
+        EXPECT_EQ(split.device, c.device) << c.source;
+        EXPECT_EQ(split.baud, c.baud) << c.source;
+    }
 }
 
 TEST(ComPort, MissingDeviceShowsTheBoxAndOpensNothing) {
@@ -48,9 +80,77 @@ TEST(ComPort, MissingDeviceShowsTheBoxAndOpensNothing) {
         EXPECT_EQ(OPENCOM(messages, port, 4800), -1) << port;
         ASSERT_EQ(messages.boxes.size(), 1u) << port;
         EXPECT_EQ(messages.boxes[0].kind, BoxKind::Information);
-        EXPECT_EQ(messages.boxes[0].text, "Fallo al abrir " + name);
+        EXPECT_EQ(messages.boxes[0].text, "Fallo al abrir " + name + "\nNo existe \"" + dir.file("no-such-device") +
+                                              "\": el receptor no est\xe1 conectado o tiene otro nombre (mejor el de "
+                                              "/dev/serial/by-id)");
         EXPECT_EQ(messages.boxes[0].title, "Information");
     }
+}
+
+// The second line of the box, for each way an open fails.
+TEST(ComPort, TheReasonOfAFailedOpen) {
+    test::TempDir dir;
+    const std::string device = dir.file("ttyACM0");
+    test::writeFile(device, "");
+    const group* dialout = getgrnam("dialout");
+    const std::string group = dialout ? "dialout" : "root";
+    ASSERT_EQ(chown(device.c_str(), static_cast<uid_t>(-1), dialout ? dialout->gr_gid : 0), 0);
+    const struct {
+        const char* what;
+        ComFailure failure;
+        std::string reason;
+    } cases[] = {
+        {"permission", {ComFailure::Step::Open, EACCES},
+         "Sin permiso para abrir \"" + device + "\": el usuario debe pertenecer al grupo \"" + group +
+             "\" (sudo usermod -aG " + group + " $USER, y volver a entrar)"},
+        {"in use", {ComFailure::Step::InUse, EWOULDBLOCK},
+         "El dispositivo \"" + device + "\" est\xe1 en uso por otro programa (gpsd, por ejemplo: l\xe9\x61lo entonces "
+                                          "con gpsd://localhost:2947)"},
+        {"unplugged", {ComFailure::Step::Open, EIO},
+         "El dispositivo \"" + device + "\" no responde: el receptor se ha desconectado"},
+        {"not a terminal", {ComFailure::Step::Configure, ENOTTY}, "\"" + device + "\" no es un puerto serie"},
+        {"refused settings", {ComFailure::Step::Configure, EINVAL},
+         "\"" + device + "\" no admite esa velocidad o ese formato de l\xednea"},
+        {"other", {ComFailure::Step::Open, EMFILE}, "\"" + device + "\": Too many open files"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(comFailureReason(device, c.failure), c.reason) << c.what;
+}
+
+// A user outside the device's group, for real: a child that has given up root opens the device.
+TEST(ComPort, AUserOutsideTheDevicesGroupIsToldWhichGroup) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+    test::TempDir dir;
+    const std::string device = dir.file("ttyUSB0");
+    test::writeFile(device, "");
+    const group* dialout = getgrnam("dialout");
+    if (!dialout) GTEST_SKIP() << "this system has no dialout group";
+    ASSERT_EQ(chown(device.c_str(), 0, dialout->gr_gid), 0);
+    ASSERT_EQ(chmod(device.c_str(), 0660), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(2);
+        ComFailure failure;
+        const bool opened = openComDevice(device, 4800, 0, 8, 0, &failure) >= 0;
+        const std::string reason = opened ? "opened" : comFailureReason(device, failure);
+        if (write(out[1], reason.data(), reason.size()) < 0) _exit(3);
+        _exit(0);
+    }
+    close(out[1]);
+    std::string reason;
+    char buf[512];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) reason.append(buf, static_cast<std::size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(reason, "Sin permiso para abrir \"" + device +
+                          "\": el usuario debe pertenecer al grupo \"dialout\" (sudo usermod -aG dialout $USER, y "
+                          "volver a entrar)");
 }
 
 TEST(ComPort, LineSettingsWritten) {
@@ -88,7 +188,9 @@ TEST(ComPort, LineSettingsWritten) {
         EXPECT_EQ(t.c_cflag & CRTSCTS, 0u) << c.what << ": no hardware flow control";
         EXPECT_EQ(t.c_iflag & (IXON | IXOFF | IXANY), 0u) << c.what << ": no software flow control";
         EXPECT_NE(t.c_iflag & INPCK, 0u) << c.what << ": parity checking on";
-        EXPECT_EQ(t.c_iflag & (IGNPAR | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL), 0u) << c.what << ": NUL and every byte kept";
+        EXPECT_EQ(t.c_iflag & (IGNPAR | IGNBRK), tcflag_t(IGNPAR | IGNBRK))
+            << c.what << ": bytes with framing or parity errors, and breaks, dropped";
+        EXPECT_EQ(t.c_iflag & (PARMRK | BRKINT | ISTRIP | INLCR | IGNCR | ICRNL), 0u) << c.what << ": NUL and every other byte kept";
         EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u) << c.what;
         EXPECT_EQ(t.c_oflag & OPOST, 0u) << c.what;
         EXPECT_EQ(t.c_cc[VSTART], 0x11) << c.what;
@@ -139,13 +241,13 @@ TEST(ComPort, RefusedSettingsAndRawInfraredCloseThePort) {
         bool regularFile;
         int baud, parity, dataBits, stopBits;
         bool rawInfrared;
-        const char* box;
+        const char* box;  // the device's name follows in quotes, then the reason
     } cases[] = {
-        {"unknown baud rate", false, 12345, 0, 8, 0, false, "Fallo al configurar Com4:"},
-        {"9 data bits", false, 4800, 0, 9, 0, false, "Fallo al configurar Com4:"},
-        {"parity 5", false, 4800, 5, 8, 0, false, "Fallo al configurar Com4:"},
-        {"1.5 stop bits with 8 data bits", false, 4800, 0, 8, 1, false, "Fallo al configurar Com4:"},
-        {"not a terminal", true, 4800, 0, 8, 0, false, "Fallo al configurar Com4:"},
+        {"unknown baud rate", false, 12345, 0, 8, 0, false, "Fallo al configurar Com4:\n\"%s\" no admite"},
+        {"9 data bits", false, 4800, 0, 9, 0, false, "Fallo al configurar Com4:\n\"%s\" no admite"},
+        {"parity 5", false, 4800, 5, 8, 0, false, "Fallo al configurar Com4:\n\"%s\" no admite"},
+        {"1.5 stop bits with 8 data bits", false, 4800, 0, 8, 1, false, "Fallo al configurar Com4:\n\"%s\" no admite"},
+        {"not a terminal", true, 4800, 0, 8, 0, false, "Fallo al configurar Com4:\n\"%s\" no es un puerto serie"},
         {"raw infrared", false, 4800, 0, 8, 0, true, "Fallo al iniciar RAWIR"},
     };
     for (const auto& c : cases) {
@@ -155,7 +257,9 @@ TEST(ComPort, RefusedSettingsAndRawInfraredCloseThePort) {
         RecordingMessages messages;
         EXPECT_EQ(OPENCOM(messages, 4, c.baud, c.parity, c.dataBits, c.stopBits, c.rawInfrared), -1) << c.what;
         ASSERT_EQ(messages.boxes.size(), 1u) << c.what;
-        EXPECT_EQ(messages.boxes[0].text, c.box) << c.what;
+        std::string box = c.box;
+        if (const std::size_t at = box.find("%s"); at != std::string::npos) box.replace(at, 2, path);
+        EXPECT_EQ(messages.boxes[0].text.substr(0, box.size()), box) << c.what;
         EXPECT_EQ(messages.boxes[0].kind, BoxKind::Information) << c.what;
         // Nothing stays open: the device is free for the next one at once.
         const int probe = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -182,7 +286,8 @@ TEST(ComPort, ALineWithoutParityRefusesParity) {
     RecordingMessages messages;
     EXPECT_EQ(OPENCOM(messages, 4, 4800, 2), -1);
     ASSERT_EQ(messages.boxes.size(), 1u);
-    EXPECT_EQ(messages.boxes[0].text, "Fallo al configurar Com4:");
+    EXPECT_EQ(messages.boxes[0].text, "Fallo al configurar Com4:\n\"" + pty.path() +
+                                          "\" no admite esa velocidad o ese formato de l\xednea");
 }
 
 TEST(ComPort, AnOpenPortIsNotShared) {
@@ -193,7 +298,8 @@ TEST(ComPort, AnOpenPortIsNotShared) {
     ASSERT_GT(first, 0);
     EXPECT_EQ(OPENCOM(messages, 4, 4800), -1);
     ASSERT_EQ(messages.boxes.size(), 1u);
-    EXPECT_EQ(messages.boxes[0].text, "Fallo al abrir Com4:");
+    EXPECT_EQ(messages.boxes[0].text.rfind("Fallo al abrir Com4:\nEl dispositivo \"" + pty.path() + "\" est\xe1 en uso", 0), 0u)
+        << messages.boxes[0].text;
     EXPECT_TRUE(COMCLOSE(first));
     const int second = OPENCOM(messages, 4, 4800);
     EXPECT_GT(second, 0) << "free again after the close";
@@ -285,6 +391,44 @@ TEST_F(OpenPort, PollingWaitCompletesCancelsAndExpires) {
     waiter.read(handle, 1024, 60000, keep);
     EXPECT_TRUE(waiter.dispatch(5000)) << "a hung-up line does not wait for its time-out";
     EXPECT_EQ(results.size(), 4u);
+}
+
+TEST_F(OpenPort, DrainingTakesEverythingTheLineHolds) {
+    std::string big(3000, ' ');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 26);
+    pty.send(big);
+    std::string got = "kept:";
+    EXPECT_TRUE(drainPort(handle, got)) << "the line is still up";
+    EXPECT_EQ(got, "kept:" + big) << "more than one read's 1024 bytes at once";
+    EXPECT_TRUE(drainPort(handle, got)) << "nothing waiting is not a failure";
+    EXPECT_EQ(got.size(), 5 + big.size());
+
+    pty.hangUp();
+    std::string last;
+    EXPECT_FALSE(drainPort(handle, last)) << "a hung-up line fails";
+    EXPECT_EQ(last, "");
+}
+
+TEST_F(OpenPort, AWaitForBytesReadsNone) {
+    PollPortWaiter waiter;
+    int completions = 0;
+    auto count = [&](std::string bytes) {
+        EXPECT_EQ(bytes, "");
+        ++completions;
+    };
+    waiter.read(handle, kWaitForBytes, 60000, count);
+    EXPECT_FALSE(waiter.dispatch(20)) << "a silent line keeps it waiting";
+    pty.send("$GP");
+    EXPECT_TRUE(waiter.dispatch(5000));
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(COMREAD(handle, 1024), "$GP") << "the bytes are left for the caller";
+
+    waiter.read(handle, kWaitForBytes, 30, count);
+    EXPECT_TRUE(waiter.dispatch(5000)) << "the time-out ends it";
+    pty.hangUp();
+    waiter.read(handle, kWaitForBytes, 60000, count);
+    EXPECT_TRUE(waiter.dispatch(5000)) << "a hung-up line ends it at once";
+    EXPECT_EQ(completions, 3);
 }
 
 TEST(PortWaiters, FeedHandsOutChunksCutToTheCount) {

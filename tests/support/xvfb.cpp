@@ -77,13 +77,13 @@ int ignoreXError(Display*, XErrorEvent*) { return 0; }
 
 }  // namespace
 
-Xvfb::Xvfb() {
+Xvfb::Xvfb(const std::string& screen) {
     int fds[2];
     if (pipe(fds) != 0) return;
     // -displayfd: the server picks a free display and writes its number to the descriptor.
     server_ = std::make_unique<Process>("/usr/bin/Xvfb",
                                         std::vector<std::string>{"-displayfd", std::to_string(fds[1]), "-nolisten",
-                                                                 "tcp", "-screen", "0", "800x600x24"});
+                                                                 "tcp", "-screen", "0", screen});
     close(fds[1]);
     std::string number;
     pollfd p{fds[0], POLLIN, 0};

@@ -17,7 +17,9 @@ namespace zentrav::test {
 
 class Xvfb {
 public:
-    Xvfb();  // starts the server on a free display; ok() tells whether it came up
+    // Starts the server on a free display with one screen of that size; ok() tells whether it
+    // came up.
+    explicit Xvfb(const std::string& screen = "800x600x24");
     ~Xvfb();
     bool ok() const { return display_ != nullptr; }
     const std::string& name() const { return name_; }  // ":N"

@@ -61,6 +61,7 @@ TEST(Package, HoldsTheProgramsTheDesktopEntryAndTheIconWithTheirDependencies) {
     ASSERT_EQ(extract.status, 0) << extract.err;
     for (const char* file : {"usr/bin/zentrav", "usr/bin/zentrav-cli", "usr/libexec/zentrav/zentrav"})
         EXPECT_TRUE(executable(root.file(file))) << file;
+    EXPECT_TRUE(std::filesystem::exists(root.file("usr/lib/zentrav/zentrav-png.so"))) << "the CLI's painter module";
     const std::string desktop = root.file("usr/share/applications/zentrav.desktop");
     const std::string icon = root.file("usr/share/icons/hicolor/48x48/apps/zentrav.png");
     EXPECT_EQ(test::readFile(icon).substr(1, 3), "PNG");

@@ -1,0 +1,223 @@
+// export, plot and stats: a position log as a track for other programs, as a picture, and as the
+// figures of the trip.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "cli/cli.h"
+#include "core/error.h"
+#include "track/export.h"
+#include "track/pngrender.h"
+#include "track/trackplot.h"
+#include "track/tripstats.h"
+
+namespace zentrav::cli {
+
+namespace {
+
+constexpr int kExitFailure = 1;
+
+// The value of an option that takes one.
+const std::string& optionValue(const std::vector<std::string>& args, std::size_t& i, const std::string& what) {
+    if (i + 1 >= args.size()) throw UsageError("'" + args[i] + "' needs a value (" + what + ")");
+    return args[++i];
+}
+
+struct TrackArgs {
+    std::optional<std::string> log;
+    std::optional<std::string> output;
+    std::optional<std::string> markers;
+    std::optional<std::string> format;
+    double splitGap = kDefaultSplitGapSeconds;
+};
+
+// One parser for the commands that read a log: `allowed` names the options the command takes,
+// `expected` says them for the message about any other.
+TrackArgs parseTrackArgs(const std::vector<std::string>& args, const std::string& command,
+                         const std::vector<std::string>& allowed, const std::string& expected) {
+    TrackArgs t;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a.size() > 1 && a[0] == '-' && std::find(allowed.begin(), allowed.end(), a) == allowed.end()) {
+            throw UsageError("unknown option '" + a + "' (expected " + expected + ")");
+        } else if (a == "--format") {
+            t.format = optionValue(args, i, "gpx, kml, geojson or csv");
+            if (!trackFormatNamed(*t.format))
+                throw UsageError("unknown format '" + *t.format + "' (expected gpx, kml, geojson or csv)");
+        } else if (a == "--markers") {
+            t.markers = optionValue(args, i, "a marker table");
+        } else if (a == "--split-gap") {
+            const std::string& token = optionValue(args, i, "seconds");
+            t.splitGap = numberArg(token, "seconds").value();
+            if (t.splitGap < 0) throw UsageError("not a gap: '" + token + "' (expected seconds, 0 or more)");
+        } else if (a == "-o") {
+            t.output = optionValue(args, i, "an output file");
+        } else if (t.log) {
+            throw UsageError("unexpected argument '" + a + "' (one log at most)");
+        } else {
+            t.log = a;
+        }
+    }
+    if (!t.log) throw UsageError("no log given (try 'zentrav-cli " + command + " --help')");
+    return t;
+}
+
+// Records passed over, on standard error: nothing is left out silently.
+void reportLeftOut(const std::string& command, std::uint32_t leftOut, std::uint32_t deleted, const char* what) {
+    if (leftOut > 0)
+        std::cerr << "zentrav-cli " << command << ": " << leftOut << " " << what
+                  << (leftOut == 1 ? " record" : " records") << " without a position left out\n";
+    if (deleted > 0)
+        std::cerr << "zentrav-cli " << command << ": " << deleted << " deleted " << what
+                  << (deleted == 1 ? " record" : " records") << " skipped\n";
+}
+
+int failed(const std::string& command, const RuntimeError& e) {
+    std::fflush(stdout);
+    std::string text = toUtf8(e.description());
+    for (const ErrorArgument& arg : e.arguments()) text += ": " + arg.value;
+    std::cerr << "zentrav-cli " << command << ": " << text << "\n";
+    return kExitFailure;
+}
+
+bool toStandardOutput(const std::optional<std::string>& output) { return !output || *output == "-"; }
+
+std::string extensionOf(const std::string& path) {
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return {};
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return ext;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// An output over one of the tables read would replace a log by its own export.
+void refuseOverwritingTables(const TrackArgs& t) {
+    if (toStandardOutput(t.output)) return;
+    for (const std::optional<std::string>& table : {t.log, t.markers})
+        if (table && sameFile(*t.output, *table))
+            throw UsageError("'-o " + *t.output + "' is the table '" + *table + "' itself (name another file)");
+}
+
+std::vector<Marker> markersOf(const TrackArgs& t, const std::string& command) {
+    if (!t.markers) return {};
+    std::uint32_t leftOut = 0;
+    std::vector<Marker> markers = readMarkers(*t.markers, leftOut);
+    reportLeftOut(command, leftOut, 0, "marker");
+    return markers;
+}
+
+int runExport(const std::vector<std::string>& args) {
+    const TrackArgs t = parseTrackArgs(args, "export", {"--format", "--markers", "--split-gap", "-o"},
+                                          "--format F, --markers FILE, --split-gap SECONDS or -o FILE");
+    TrackFormat format = TrackFormat::Gpx;
+    if (t.format) format = *trackFormatNamed(*t.format);
+    else if (!toStandardOutput(t.output)) {
+        const std::optional<TrackFormat> byName = trackFormatOfFile(*t.output);
+        if (!byName)
+            throw UsageError("cannot tell the format of '" + *t.output +
+                             "' (name a .gpx, .kml, .geojson or .csv file, or give --format)");
+        format = *byName;
+    }
+    refuseOverwritingTables(t);
+    if (format == TrackFormat::Csv && t.markers)
+        throw UsageError("'--markers' does not go with CSV (a CSV file holds one table: export the marker table on its own)");
+    try {
+        TrackLog log(*t.log);
+        const std::vector<Marker> markers = markersOf(t, "export");
+        OutputFile out(t.output.value_or("-"));
+        const ExportSummary s = exportTrack(log, markers, format, t.splitGap, out);
+        out.commit();
+        reportLeftOut("export", s.leftOut, s.deleted, "log");
+        return kExitOk;
+    } catch (const RuntimeError& e) {
+        return failed("export", e);
+    }
+}
+
+int runPlot(const std::vector<std::string>& args) {
+    const TrackArgs t = parseTrackArgs(args, "plot", {"--markers", "-o"}, "--markers FILE or -o FILE");
+    const std::string ext = toStandardOutput(t.output) ? "svg" : extensionOf(*t.output);
+    if (ext != "svg" && ext != "png")
+        throw UsageError("cannot tell the picture's format from '" + *t.output + "' (name a .svg or .png file)");
+    refuseOverwritingTables(t);
+    try {
+        TrackLog log(*t.log);
+        const std::vector<Marker> markers = markersOf(t, "plot");
+        PlotSummary summary;
+        const Drawing drawing = plotTrack(log, markers, PlotOptions{}, summary);
+        const std::string bytes = ext == "png" ? renderPng(drawing) : svgOf(drawing);
+        OutputFile out(t.output.value_or("-"));
+        out.put(bytes);
+        out.commit();
+        reportLeftOut("plot", summary.leftOut, summary.deleted, "log");
+        return kExitOk;
+    } catch (const RuntimeError& e) {
+        return failed("plot", e);
+    }
+}
+
+int runStats(const std::vector<std::string>& args) {
+    expectArgs(args, 1, "stats");
+    try {
+        TrackLog log(args[0]);
+        TripStats stats;
+        TrackPoint p;
+        while (log.next(p)) stats.add(p);
+        for (const std::string& line : stats.lines()) std::cout << line << "\n";
+        std::cout.flush();
+        reportLeftOut("stats", log.leftOut(), log.deleted(), "log");
+        return kExitOk;
+    } catch (const RuntimeError& e) {
+        return failed("stats", e);
+    }
+}
+
+}  // namespace
+
+void addTrackCommands(std::vector<Command>& table) {
+    table.push_back(
+        {"export", "[--format gpx|kml|geojson|csv] [--markers MARKER.dbf] [--split-gap SECONDS] [-o FILE] GPS.dbf",
+         "a position log as a GPX, KML, GeoJSON or CSV track",
+         "Writes the log's records with a position, in record order, as a track: GPX 1.1 (trkpt with\n"
+         "ele, time and sat), KML 2.2 (gx:Track with times, altitudes, speed in m/s and satellites),\n"
+         "GeoJSON (RFC 7946: a LineString, or a MultiLineString with several segments, times in the\n"
+         "\"coordTimes\" property) or CSV (a header line and the table's columns as stored, UTF-8).\n"
+         "Times are UTC, from FECHA and HORA. --markers adds the markers of a marker table as\n"
+         "waypoints named by their three texts (not in CSV). A gap in time longer than --split-gap\n"
+         "seconds (default 300) starts a new segment. Records without a position (blank LAT or LON,\n"
+         "or both 0 without satellites) are left out and counted on standard error.\n"
+         "The format is that of -o FILE's extension (.gpx, .kml, .geojson or .json, .csv) unless\n"
+         "--format names it; without -o (or with -o -) the track goes to standard output, as GPX\n"
+         "unless --format says otherwise. The file appears only when the whole export succeeded.\n"
+         "Exit status 1 when a table cannot be read or the file cannot be written.",
+         runExport});
+    table.push_back(
+        {"plot", "[-o FILE.svg|FILE.png] [--markers MARKER.dbf] GPS.dbf", "a picture of a trip over the locator grid",
+         "Draws the log's track scaled to fit (equirectangular, the aspect corrected at the mean\n"
+         "latitude) over the Maidenhead grid of squares, each labelled with its 4-character locator\n"
+         "and the squares the trip visited shaded; start and end marked, the markers labelled, a\n"
+         "scale bar in km. SVG to FILE.svg or standard output; PNG to FILE.png through Qt's painter\n"
+         "(needs the module built with the program's GUI). Exit status 1 when a table cannot be\n"
+         "read, nothing holds a position, or the file cannot be written.",
+         runPlot});
+    table.push_back(
+        {"stats", "GPS.dbf", "the figures of a trip, one line a fact",
+         "Prints the number of points; the time span (UTC); the distance travelled, the sum of the\n"
+         "great-circle steps from point to point on the sphere of the distance calculator, in km to\n"
+         "0.1; the mean speed (distance over time span) and the receiver's highest speed, in km/h;\n"
+         "the bounding box; the 4- and 6-character locators visited, in order of first visit.\n"
+         "Exit status 1 when the table cannot be read.",
+         runStats});
+}
+
+}  // namespace zentrav::cli

@@ -1,0 +1,536 @@
+#include "geo/coordinates.h"
+
+#include <GeographicLib/DMS.hpp>
+#include <GeographicLib/MGRS.hpp>
+#include <GeographicLib/Math.hpp>
+#include <GeographicLib/UTMUPS.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <vector>
+
+#include "core/number.h"
+#include "geo/extlocator.h"
+
+namespace zentrav {
+
+namespace {
+
+using GeographicLib::DMS;
+using GeographicLib::MGRS;
+using GeographicLib::UTMUPS;
+
+constexpr double kPoleDeg = 90;
+constexpr double kMinLonDeg = -180;
+constexpr double kMaxLonDeg = 360;  // longitudes counted eastward all round are a usual form
+constexpr double kHalfTurnDeg = 180;
+constexpr double kFullTurnDeg = 360;
+// Grid numbers below this many metres in a polar-letter text are angles: "N 48.5 2.3" is 48.5 N.
+constexpr double kSmallestGridM = 1000;
+// MGRS at 1 m: five digits each of easting and northing.
+constexpr int kMgrsDigits1m = 5;
+constexpr double kMicrometreM = 1e-6;
+constexpr unsigned kSecondsDecimals = 2;
+constexpr char kDegreeSign = '\xB0';  // program text: one byte
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::vector<std::string> wordsOf(std::string_view text) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && isBlank(text[i])) ++i;
+        const std::size_t start = i;
+        while (i < text.size() && !isBlank(text[i])) ++i;
+        if (i > start) words.emplace_back(text.substr(start, i - start));
+    }
+    return words;
+}
+
+// A number written in full in the usual forms ("448251", "4.48251e5"); nothing otherwise.
+std::optional<double> numberOf(std::string_view word) {
+    if (word.empty() || scanNumber(word) != word.size()) return std::nullopt;
+    if (word[0] == '+') word.remove_prefix(1);  // from_chars takes no plus sign
+    double v = 0;
+    if (std::from_chars(word.data(), word.data() + word.size(), v).ec != std::errc{}) return std::nullopt;
+    return v;
+}
+
+PositionReading failed(PositionForm form, std::string why) {
+    PositionReading r;
+    r.form = form;
+    r.error = std::move(why);
+    return r;
+}
+
+// The position found, checked and with the longitude brought into [-180, 180) (and no negative
+// zeros, which would print as a southern or western hemisphere).
+PositionReading found(PositionForm form, double lat, double lon) {
+    if (!std::isfinite(lat) || !std::isfinite(lon)) return failed(form, "not a finite position");
+    if (std::fabs(lat) > kPoleDeg) return failed(form, "latitude " + shortestText(lat) + " is beyond the pole");
+    if (lon < kMinLonDeg || lon > kMaxLonDeg)
+        return failed(form, "longitude " + shortestText(lon) + " is outside -180 to 360");
+    double normal = GeographicLib::Math::AngNormalize(lon);
+    if (normal >= kHalfTurnDeg) normal -= kFullTurnDeg;
+    PositionReading r;
+    r.form = form;
+    r.position = GeoPoint{lat + 0.0, normal + 0.0};
+    return r;
+}
+
+// ---- grids ----------------------------------------------------------------------------------
+
+// An MGRS reference in shape: zone (1-2 digits) and band letter, or a polar letter A, B, Y, Z;
+// then, unless the grid zone alone is meant, two letters of the 100 km square and digits.
+bool mgrsShape(const std::string& s) {
+    std::size_t i = 0;
+    while (i < s.size() && i < 2 && isDigit(s[i])) ++i;
+    if (i == 0) {
+        if (s.empty() || std::string_view("ABYZabyz").find(s[0]) == std::string_view::npos) return false;
+        i = 1;
+    } else {
+        if (i >= s.size() || !isLetter(s[i])) return false;
+        ++i;
+    }
+    if (i == s.size()) return true;
+    if (i + 2 > s.size() || !isLetter(s[i]) || !isLetter(s[i + 1])) return false;
+    i += 2;
+    while (i < s.size() && isDigit(s[i])) ++i;
+    return i == s.size();
+}
+
+PositionReading readMgrs(const std::string& reference) {
+    try {
+        int zone = 0, precision = 0;
+        bool north = true;
+        double x = 0, y = 0, lat = 0, lon = 0;
+        MGRS::Reverse(reference, zone, north, x, y, precision, true);
+        UTMUPS::Reverse(zone, north, x, y, lat, lon);
+        return found(PositionForm::Mgrs, lat, lon);
+    } catch (const std::exception& e) {
+        return failed(PositionForm::Mgrs, e.what());
+    }
+}
+
+// The latitude band of UTM and MGRS: 8 degrees each from 80 S, X reaching up to 84 N.
+constexpr std::string_view kBands = "CDEFGHJKLMNPQRSTUVWX";
+constexpr double kBandDeg = 8;
+constexpr double kSouthmostBandDeg = -80;
+// A reference read off a map at the edge of a band may lie a few metres beyond it.
+constexpr double kBandEdgeDeg = 0.01;
+
+char bandOf(double lat) {
+    const double index = std::floor((lat - kSouthmostBandDeg) / kBandDeg);
+    const double last = static_cast<double>(kBands.size() - 1);
+    return kBands[static_cast<std::size_t>(std::clamp(index, 0.0, last))];
+}
+
+struct GridReading {
+    std::optional<PositionReading> reading;  // nothing: the text is not in the shape of a grid reference
+    bool polarLetter = false;                // the zone was a lone letter, as angles may begin
+    bool large = false;                      // both numbers are of grid size
+};
+
+// ZONE+LETTER EASTING NORTHING, the zone's digits and letter perhaps apart.
+GridReading readGrid(std::vector<std::string> w) {
+    GridReading g;
+    if (w.size() == 4 && !w[0].empty() && w[0].size() <= 2 && isDigit(w[0][0]) && isDigit(w[0].back()) &&
+        w[1].size() == 1 && isLetter(w[1][0])) {
+        w[0] += w[1];
+        w.erase(w.begin() + 1);
+    }
+    if (w.size() != 3) return g;
+    const std::string& designator = w[0];
+    std::size_t digits = 0;
+    while (digits < designator.size() && digits < 2 && isDigit(designator[digits])) ++digits;
+    const std::optional<double> easting = numberOf(w[1]);
+    const std::optional<double> northing = numberOf(w[2]);
+    if (designator.size() != digits + 1 || !isLetter(designator.back()) || !easting || !northing) return g;
+    const char letter = upperAscii(designator.back());
+    g.large = std::fabs(*easting) >= kSmallestGridM && std::fabs(*northing) >= kSmallestGridM;
+    int zone = UTMUPS::UPS;
+    bool north = true;
+    std::optional<char> band;
+    if (digits == 0) {
+        if (std::string_view("NYZ").find(letter) != std::string_view::npos) north = true;
+        else if (std::string_view("SAB").find(letter) != std::string_view::npos) north = false;
+        else return g;
+        g.polarLetter = true;
+    } else {
+        zone = std::stoi(designator.substr(0, digits));
+        if (zone < UTMUPS::MINUTMZONE)
+            return {failed(PositionForm::Utm, "zone " + designator.substr(0, digits) + " is no UTM zone (1 to 60)")};
+        if (letter == 'N' || letter == 'S') {
+            north = letter == 'N';
+        } else if (kBands.find(letter) != std::string_view::npos) {
+            band = letter;
+            north = letter > 'N';
+        } else {
+            return {failed(PositionForm::Utm, std::string("no hemisphere or latitude band '") + letter + "'")};
+        }
+    }
+    double lat = 0, lon = 0;
+    try {
+        UTMUPS::Reverse(zone, north, *easting, *northing, lat, lon);
+    } catch (const std::exception& e) {
+        g.reading = failed(PositionForm::Utm, e.what());
+        return g;
+    }
+    if (band && bandOf(lat - kBandEdgeDeg) != *band && bandOf(lat + kBandEdgeDeg) != *band) {
+        g.reading = failed(PositionForm::Utm, "northing " + w[2] + " lies in latitude band " + bandOf(lat) +
+                                                  ", not " + *band);
+        return g;
+    }
+    g.reading = found(PositionForm::Utm, lat, lon);
+    return g;
+}
+
+// A word meant as a locator: two letters, then letters and digits only.
+bool looksLikeLocator(const std::string& word) {
+    if (word.size() < 2 || !isLetter(word[0]) || !isLetter(word[1])) return false;
+    for (const char c : word)
+        if (!isLetter(c) && !isDigit(c)) return false;
+    return true;
+}
+
+// ---- angles ---------------------------------------------------------------------------------
+
+// The marks of pasted texts, brought to those the angle reader takes (d, ', ", -, blank). Longer
+// sequences first: the single bytes 176 and 186 are the degree signs of Latin-1 texts.
+struct Replacement {
+    std::string_view from;
+    char to;
+};
+constexpr Replacement kReplacements[] = {
+    {"\xC2\xB0", 'd'},      {"\xC2\xBA", 'd'},      {"\xCB\x9A", 'd'},                           // ° º ˚
+    {"\xE2\x80\xB2", '\''}, {"\xE2\x80\x99", '\''}, {"\xE2\x80\x98", '\''}, {"\xC2\xB4", '\''},  // ′ ’ ‘ ´
+    {"\xE2\x80\xB3", '"'},  {"\xE2\x80\x9D", '"'},  {"\xE2\x80\x9C", '"'},                       // ″ ” “
+    {"\xE2\x88\x92", '-'},  {"\xE2\x80\x93", '-'},                                               // − –
+    {"\xC2\xA0", ' '},      {"\xE2\x80\xAF", ' '},  {"\xE2\x80\x89", ' '},  // no-break, narrow, thin spaces
+    {"\xB0", 'd'},          {"\xBA", 'd'},          {"`", '\''},
+};
+
+enum class Tok { Number, Mark, Colon, Hemisphere, SecondsOrSouth, Comma };
+
+struct Token {
+    Tok kind = Tok::Number;
+    std::string text;   // a number as written; a mark as d ' "; a hemisphere letter in upper case
+    int level = 0;      // of a mark: 1 degrees, 2 minutes, 3 seconds
+    bool spaced = false;  // blanks before it
+    bool exponent = false;
+};
+
+// A character the reader does not take, quoted for the message: a whole UTF-8 character, or the
+// byte in hexadecimal when it is a control byte or not UTF-8.
+std::string quoted(std::string_view text, std::size_t at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    std::size_t length = byte < 0x80 ? 1 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 0;
+    bool valid = length > 0 && at + length <= text.size() && byte >= 0x20 && byte != 0x7F;
+    for (std::size_t k = 1; valid && k < length; ++k) valid = (static_cast<unsigned char>(text[at + k]) & 0xC0) == 0x80;
+    if (valid) return "'" + std::string(text.substr(at, length)) + "'";
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+    return std::string("'") + hex + "'";
+}
+
+bool lex(std::string_view text, std::vector<Token>& tokens, std::string& error) {
+    bool spaced = false;
+    std::size_t i = 0;
+    const auto push = [&](Tok kind, std::string t, int level = 0) {
+        tokens.push_back({kind, std::move(t), level, spaced, false});
+        spaced = false;
+    };
+    while (i < text.size()) {
+        char c = text[i];
+        std::size_t length = 1;
+        for (const Replacement& r : kReplacements)
+            if (text.substr(i, r.from.size()) == r.from) {
+                c = r.to;
+                length = r.from.size();
+                break;
+            }
+        const bool signedNumber = (c == '-' || c == '+') && i + length < text.size() &&
+                                  (isDigit(text[i + length]) || text[i + length] == '.');
+        if (isBlank(c)) {
+            spaced = true;
+        } else if (isDigit(c) || c == '.' || signedNumber) {
+            // The sign may have been a longer sequence (a minus sign): the number is read after it.
+            const std::size_t at = signedNumber ? i + length : i;
+            const std::size_t n = scanNumber(text.substr(at));
+            if (n == 0) {
+                error = "unexpected character " + quoted(text, i);
+                return false;
+            }
+            const std::string number = (signedNumber ? std::string(1, c) : "") + std::string(text.substr(at, n));
+            push(Tok::Number, number);
+            tokens.back().exponent = number.find_first_of("eE") != std::string::npos;
+            length = at + n - i;
+        } else if (c == ',') {
+            push(Tok::Comma, ",");
+        } else if (c == ':') {
+            push(Tok::Colon, ":");
+        } else if (c == 'd' || c == 'D') {
+            push(Tok::Mark, "d", 1);
+        } else if (c == '\'' && i + 1 < text.size() && text[i + 1] == '\'') {
+            push(Tok::Mark, "\"", 3);
+            length = 2;
+        } else if (c == '\'' || c == 'm' || c == 'M') {
+            push(Tok::Mark, "'", 2);
+        } else if (c == '"') {
+            push(Tok::Mark, "\"", 3);
+        } else if (c == 's') {
+            push(Tok::SecondsOrSouth, "S");
+        } else if (std::string_view("NSEWnew").find(c) != std::string_view::npos) {
+            push(Tok::Hemisphere, std::string(1, upperAscii(c)));
+        } else {
+            error = "unexpected character " + quoted(text, i);
+            return false;
+        }
+        i += length;
+    }
+    // A lower-case s right after the number that follows the minutes is the seconds mark
+    // (39d26m15s); anywhere else it is the southern hemisphere (39.5s).
+    for (std::size_t k = 0; k < tokens.size(); ++k) {
+        if (tokens[k].kind != Tok::SecondsOrSouth) continue;
+        const bool seconds = k >= 2 && tokens[k - 1].kind == Tok::Number && !tokens[k].spaced &&
+                             tokens[k - 2].kind == Tok::Mark && tokens[k - 2].level == 2;
+        tokens[k].kind = seconds ? Tok::Mark : Tok::Hemisphere;
+        tokens[k].text = seconds ? "\"" : "S";
+        tokens[k].level = seconds ? 3 : 0;
+    }
+    return true;
+}
+
+// One angle as the degrees-minutes-seconds reader takes it.
+struct Angle {
+    std::string text;
+    int numbers = 0;
+    int level = 0;  // of the last mark
+    bool prefix = false, suffix = false;
+    bool exponent = false, colon = false;
+    bool wholeBeforeMark = true;  // the number before the last mark has no point
+};
+
+// Checks a number, mark or colon against the shape the angle reader is given: [letter][sign]number,
+// then either marks of rising units (d ' ") each after a number, or up to two more numbers after
+// colons; then [letter]. The reader itself is handed no other shape: GeographicLib 2.1 faults on
+// some ("4\"4:5:6" reads beyond its string).
+const char* misshapen(const Angle& a, const Token& t, const Token* prev, const Token* next) {
+    switch (t.kind) {
+    case Tok::Number: {
+        if (a.numbers == 0) return nullptr;
+        if (a.suffix) return "a number after the hemisphere letter of an angle";
+        if (t.text[0] == '-' || t.text[0] == '+') return "a sign inside an angle";
+        if (a.numbers == 3) return "more numbers in an angle than degrees, minutes and seconds";
+        const bool afterColon = prev->kind == Tok::Colon || prev->kind == Tok::Number;
+        if (afterColon && a.level > 0) return "colons and unit marks in one angle";
+        if (!afterColon && a.level == 3) return "a number after the seconds";
+        return nullptr;
+    }
+    case Tok::Mark:
+        if (!prev || prev->kind != Tok::Number || a.suffix) return "a unit mark without a number before it";
+        if (a.colon) return "colons and unit marks in one angle";
+        if (t.level <= a.level) return "unit marks out of order";
+        return nullptr;
+    case Tok::Colon:
+        if (!prev || prev->kind != Tok::Number || a.suffix) return "a colon without a number before it";
+        if (!next || next->kind != Tok::Number || next->spaced) return "a colon without a number after it";
+        if (a.level > 0) return "colons and unit marks in one angle";
+        return nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+// The angles of a run of tokens. Free: a new angle starts with a number that cannot continue the
+// one before (after its seconds, after a hemisphere letter at its end, after a number with only
+// blanks between, or before a mark no finer than the last one), or with a hemisphere letter when
+// the angle before has one. One angle: every token belongs to it, and numbers that only blanks
+// separate are its degrees, minutes and seconds.
+bool splitAngles(const std::vector<Token>& tokens, bool oneAngle, std::vector<Angle>& angles, std::string& error) {
+    Angle a;
+    const auto finish = [&] {
+        if (a.numbers > 0 || a.prefix) angles.push_back(a);
+        a = Angle{};
+    };
+    for (std::size_t k = 0; k < tokens.size(); ++k) {
+        const Token& t = tokens[k];
+        const Token* prev = k > 0 ? &tokens[k - 1] : nullptr;
+        const Token* next = k + 1 < tokens.size() ? &tokens[k + 1] : nullptr;
+        if (t.kind == Tok::Number) {
+            bool continues = a.numbers == 0 && !a.suffix;
+            if (!continues && oneAngle) {
+                continues = true;
+            } else if (!continues && prev && !a.suffix) {
+                const bool finerMarkFollows = !(next && next->kind == Tok::Mark && next->level <= a.level);
+                continues = prev->kind == Tok::Colon ||
+                            (prev->kind == Tok::Mark && a.level < 3 && a.wholeBeforeMark && finerMarkFollows);
+            }
+            if (!continues) finish();
+        }
+        if (const char* why = misshapen(a, t, prev, next)) {
+            error = why;
+            return false;
+        }
+        switch (t.kind) {
+        case Tok::Number:
+            if (a.numbers > 0 && prev->kind == Tok::Number) {
+                a.text += ":";  // numbers that only blanks separate, within one angle
+                a.colon = true;
+            }
+            if (t.exponent) {
+                double v = 0;
+                const char* first = t.text.data() + (t.text[0] == '+' ? 1 : 0);
+                if (std::from_chars(first, t.text.data() + t.text.size(), v).ec != std::errc{}) {
+                    error = "number out of range: '" + t.text + "'";
+                    return false;
+                }
+                char fixed[400];
+                const auto res = std::to_chars(fixed, fixed + sizeof fixed, v, std::chars_format::fixed);
+                a.text += res.ec == std::errc{} ? std::string(fixed, res.ptr) : t.text;
+                a.exponent = true;
+            } else {
+                a.text += t.text;
+            }
+            ++a.numbers;
+            break;
+        case Tok::Mark:
+            a.wholeBeforeMark = prev->text.find('.') == std::string::npos;
+            a.level = t.level;
+            a.text += t.text;
+            break;
+        case Tok::Colon:
+            a.colon = true;
+            a.text += t.text;
+            break;
+        case Tok::Hemisphere:
+            if (a.numbers > 0 && !a.prefix && !a.suffix) {
+                a.suffix = true;
+            } else if (a.numbers > 0 && !oneAngle) {
+                finish();
+                a.prefix = true;
+            } else if (a.prefix || a.suffix) {
+                error = "two hemisphere letters in one angle";
+                return false;
+            } else {
+                a.prefix = true;
+            }
+            a.text += t.text;
+            break;
+        case Tok::SecondsOrSouth:
+        case Tok::Comma:
+            break;  // resolved by the lexer; commas split the tokens before
+        }
+    }
+    finish();
+    for (const Angle& angle : angles) {
+        if (angle.numbers == 0) {
+            error = "a hemisphere letter without an angle";
+            return false;
+        }
+        if (angle.exponent && (angle.numbers > 1 || angle.level > 1 || angle.colon)) {
+            error = "an exponent is only for an angle in decimal degrees";
+            return false;
+        }
+    }
+    return true;
+}
+
+PositionReading readAngles(std::string_view text) {
+    std::vector<Token> tokens;
+    std::string error;
+    if (!lex(text, tokens, error)) return failed(PositionForm::Angles, error);
+    std::vector<std::vector<Token>> sides(1);
+    for (const Token& t : tokens) {
+        if (t.kind == Tok::Comma) sides.emplace_back();
+        else sides.back().push_back(t);
+    }
+    if (sides.size() > 2) return failed(PositionForm::Angles, "more than one comma");
+    std::vector<Angle> angles;
+    for (const std::vector<Token>& side : sides) {
+        if (sides.size() == 2 && side.empty())
+            return failed(PositionForm::Angles, "no angle on one side of the comma");
+        if (!splitAngles(side, sides.size() == 2, angles, error)) return failed(PositionForm::Angles, error);
+    }
+    if (angles.empty()) return failed(PositionForm::Angles, "no angle");
+    if (angles.size() == 1) return failed(PositionForm::Angles, "one angle only (a position needs latitude and longitude)");
+    if (angles.size() > 2) return failed(PositionForm::Angles, "more than two angles");
+    double lat = 0, lon = 0;
+    try {
+        DMS::DecodeLatLon(angles[0].text, angles[1].text, lat, lon);
+    } catch (const std::exception& e) {
+        return failed(PositionForm::Angles, e.what());
+    }
+    return found(PositionForm::Angles, lat, lon);
+}
+
+std::string dmsOf(double angle, DMS::flag hemispheres) {
+    std::string text = DMS::Encode(angle, DMS::SECOND, kSecondsDecimals, hemispheres);
+    for (char& c : text)
+        if (c == 'd') c = kDegreeSign;
+    return text;
+}
+
+std::string wholeMetres(double m) { return std::to_string(std::llround(m)); }
+
+}  // namespace
+
+std::string formName(PositionForm form) {
+    switch (form) {
+    case PositionForm::Angles: return "angles";
+    case PositionForm::Locator: return "locator";
+    case PositionForm::Utm: return "utm";
+    case PositionForm::Mgrs: return "mgrs";
+    }
+    return "";
+}
+
+PositionReading readPosition(std::string_view text) {
+    const std::vector<std::string> words = wordsOf(text);
+    if (words.empty()) return failed(PositionForm::Angles, "empty text");
+    if (words.size() == 1 && isLocator(words[0])) {
+        // Latitude field S is the north pole's own (CALLOC gives it to +90 alone): its squares'
+        // centres lie beyond the pole, and the only point of the earth in them is the pole.
+        const GeoPoint centre = *locatorCentre(words[0]);
+        return found(PositionForm::Locator, std::min(centre.lat, kPoleDeg), centre.lon);
+    }
+    std::string joined;
+    for (const std::string& w : words) joined += w;
+    if (mgrsShape(joined)) return readMgrs(joined);
+    if (words.size() == 1 && looksLikeLocator(words[0]))
+        return failed(PositionForm::Locator, "not a locator: " + locatorFault(words[0]));
+    const GridReading grid = readGrid(words);
+    // A lone polar letter may as well begin a pair of angles ("N 48.5 2.3"): what reads decides,
+    // and when neither does, the size of the numbers says which reason to give.
+    if (grid.reading && (grid.reading->position || !grid.polarLetter)) return *grid.reading;
+    const PositionReading angles = readAngles(text);
+    if (angles.position || !grid.reading || !grid.large) return angles;
+    return *grid.reading;
+}
+
+PositionForms formsOf(GeoPoint position) {
+    PositionForms f;
+    f.position = position;
+    f.dms = dmsOf(position.lat, DMS::LATITUDE) + " " + dmsOf(position.lon, DMS::LONGITUDE);
+    f.locator6 = locatorOf(position.lat, position.lon, 6);
+    f.locator8 = locatorOf(position.lat, position.lon, 8);
+    f.locator10 = locatorOf(position.lat, position.lon, 10);
+    UtmReference& u = f.utm;
+    UTMUPS::Forward(position.lat, position.lon, u.zone, u.north, u.easting, u.northing);
+    f.utmText = (u.zone == UTMUPS::UPS ? "" : std::to_string(u.zone)) + (u.north ? "N " : "S ") +
+                wholeMetres(u.easting) + " " + wholeMetres(u.northing);
+    // MGRS truncates to the metre: a grid reference read and written again comes back some 1e-9 m
+    // short of its own metre line, so the grid is taken to the micrometre first.
+    const auto micrometres = [](double m) { return std::round(m / kMicrometreM) * kMicrometreM; };
+    MGRS::Forward(u.zone, u.north, micrometres(u.easting), micrometres(u.northing), position.lat, kMgrsDigits1m,
+                  f.mgrs);
+    return f;
+}
+
+}  // namespace zentrav

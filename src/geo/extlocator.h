@@ -1,0 +1,40 @@
+// Locators of 2 to 10 characters: the six-character locator of the program's own rules, shortened
+// to its field or square, or refined by the extension radio amateurs use for VHF contests.
+//
+//   position  meaning                          characters  step
+//   1-6       as CALLOC (fields, squares, subsquares)
+//   7         longitude extended square        0-9         30"   (1/120 deg)
+//   8         latitude extended square         0-9         15"   (1/240 deg)
+//   9         longitude extended subsquare     A-X         1.25" (1/2880 deg)
+//   10        latitude extended subsquare      A-X         0.625" (1/5760 deg)
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "geo/geopoint.h"
+
+namespace zentrav {
+
+constexpr int kShortestLocator = 2;
+constexpr int kLongestLocator = 10;
+
+// The locator of a position at 2, 4, 6, 8 or 10 characters. Six characters are exactly CALLOC's;
+// two and four are its first characters; eight and ten continue CALLOC where it stopped, with the
+// same truncation (a point on a boundary belongs to the square north or east of it). No range is
+// checked, as for CALLOC; the extension's characters always stay within 0-9 and A-X.
+std::string locatorOf(double lat, double lon, int length);
+
+// True for a locator of 2, 4, 6, 8 or 10 characters in either case, each within its alphabet:
+// A-R, A-S (as the check of a typed locator accepts), 0-9, 0-9, A-X, A-X, 0-9, 0-9, A-X, A-X.
+bool isLocator(std::string_view text);
+// Why a text is not such a locator ("character 6 of a locator is A to X"); empty when it is one.
+std::string locatorFault(std::string_view text);
+
+// The centre of the smallest square a locator gives (blanks around it ignored, either case): of the
+// field for two characters, of the square for four, and so on. Six characters give exactly
+// QRA2LAT and QRA2LON of the upper-case text. Nothing when the text is not a locator.
+std::optional<GeoPoint> locatorCentre(std::string_view text);
+
+}  // namespace zentrav

@@ -1,0 +1,483 @@
+#include "track/export.h"
+
+#include <cstdio>
+
+#include "core/date.h"
+#include "core/number.h"
+#include "core/text.h"
+#include "table/dbf.h"
+
+namespace zentrav {
+
+namespace {
+
+constexpr double kKmhPerMetrePerSecond = 3.6;
+
+std::string lowerAscii(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// UTF-8 text in XML character data or an attribute. Control characters have no place in XML 1.0
+// and become blanks.
+void putXml(ByteSink& out, std::string_view text) {
+    for (const char c : text) {
+        switch (c) {
+        case '&': out.put("&amp;"); break;
+        case '<': out.put("&lt;"); break;
+        case '>': out.put("&gt;"); break;
+        case '"': out.put("&quot;"); break;
+        case '\'': out.put("&apos;"); break;
+        default: out.put(static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' ? ' ' : c);
+        }
+    }
+}
+
+// UTF-8 text as a JSON string.
+void putJsonString(ByteSink& out, std::string_view text) {
+    out.put('"');
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"') out.put("\\\"");
+        else if (c == '\\') out.put("\\\\");
+        else if (u < 0x20) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", u);
+            out.put(esc);
+        } else out.put(c);
+    }
+    out.put('"');
+}
+
+std::string fixed(double v, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
+}
+
+// Reads the whole log in record order, counting into the summary: onPoint(point, startsSegment)
+// for each point.
+template <class OnPoint>
+void walkTrack(TrackLog& log, double gap, ExportSummary& s, OnPoint onPoint) {
+    SegmentSplitter splitter(gap);
+    TrackPoint p;
+    log.seek(1);
+    while (log.next(p)) {
+        const bool starts = splitter.startsSegment(p);
+        s.segments += starts;
+        onPoint(p, starts);
+        ++s.points;
+    }
+}
+
+// ---- GPX 1.1 -------------------------------------------------------------------------------
+//   <wpt lat="48.117300" lon="11.516667"><time>1994-03-23T12:35:19Z</time><name>Fuente</name></wpt>
+//   <trk><name>gps</name><trkseg>
+//     <trkpt lat="48.117300" lon="11.516667"><ele>545</ele><time>1994-03-23T12:35:19Z</time><sat>8</sat></trkpt>
+
+// The schema's longitude runs from -180 up to, not including, 180: the same meridian by its other name.
+std::string_view gpxLongitude(const TrackPoint& p) { return p.lon == 180 ? std::string_view("-180") : p.lonText; }
+
+void putGpxPosition(ByteSink& out, const char* element, const TrackPoint& p) {
+    out.put(element);
+    out.put(" lat=\"");
+    out.put(p.latText);
+    out.put("\" lon=\"");
+    out.put(gpxLongitude(p));
+    out.put("\">");
+}
+
+void writeGpx(TrackLog& log, const std::vector<Marker>& markers, double gap, ByteSink& out, ExportSummary& s) {
+    out.put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<gpx version=\"1.1\" creator=\"Zentrav\" xmlns=\"http://www.topografix.com/GPX/1/1\" "
+            "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+            "xsi:schemaLocation=\"http://www.topografix.com/GPX/1/1 http://www.topografix.com/GPX/1/1/gpx.xsd\">\n");
+    for (const Marker& m : markers) {
+        putGpxPosition(out, " <wpt", m.point);
+        if (m.point.time) {
+            out.put("<time>");
+            out.put(m.point.timeText);
+            out.put("</time>");
+        }
+        if (!m.name.empty()) {
+            out.put("<name>");
+            putXml(out, m.name);
+            out.put("</name>");
+        }
+        out.put("</wpt>\n");
+    }
+    walkTrack(log, gap, s, [&](const TrackPoint& p, bool startsSegment) {
+        if (startsSegment) {
+            if (s.segments == 1) {
+                out.put(" <trk><name>");
+                putXml(out, toUtf8(log.name()));
+                out.put("</name>\n");
+            } else {
+                out.put("  </trkseg>\n");
+            }
+            out.put("  <trkseg>\n");
+        }
+        putGpxPosition(out, "   <trkpt", p);
+        if (p.altitude) {
+            out.put("<ele>");
+            out.put(p.altitudeText);
+            out.put("</ele>");
+        }
+        if (p.time) {
+            out.put("<time>");
+            out.put(p.timeText);
+            out.put("</time>");
+        }
+        if (p.satellites && *p.satellites >= 0) {
+            out.put("<sat>");
+            out.put(std::to_string(*p.satellites));
+            out.put("</sat>");
+        }
+        out.put("</trkpt>\n");
+    });
+    if (s.segments > 0) out.put("  </trkseg>\n </trk>\n");
+    out.put("</gpx>\n");
+}
+
+// ---- KML 2.2 -------------------------------------------------------------------------------
+// A gx:Track lists its times, then its coordinates, then each array of extra values. The times go
+// out as they are read; the other lists wait in temporary files until the segment ends.
+//   <gx:Track><when>1994-03-23T12:35:19Z</when><gx:coord>11.516667 48.117300 545</gx:coord>
+//     <ExtendedData><SchemaData schemaUrl="#trackdata"><gx:SimpleArrayData name="speed">
+//     <gx:value>11.511</gx:value></gx:SimpleArrayData></SchemaData></ExtendedData></gx:Track>
+
+void writeKmlHeader(const TrackLog& log, const std::vector<Marker>& markers, ByteSink& out) {
+    out.put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<kml xmlns=\"http://www.opengis.net/kml/2.2\" xmlns:gx=\"http://www.google.com/kml/ext/2.2\">\n"
+            "<Document>\n<name>");
+    putXml(out, toUtf8(log.name()));
+    out.put("</name>\n<Style id=\"track\"><LineStyle><color>ff2828d6</color><width>3</width></LineStyle></Style>\n");
+    if (log.hasSpeed() || log.hasSatellites()) {
+        out.put("<Schema id=\"trackdata\">\n");
+        if (log.hasSpeed())
+            out.put("<gx:SimpleArrayField name=\"speed\" type=\"float\"><displayName>Speed (m/s)</displayName>"
+                    "</gx:SimpleArrayField>\n");
+        if (log.hasSatellites())
+            out.put("<gx:SimpleArrayField name=\"satellites\" type=\"int\"><displayName>Satellites</displayName>"
+                    "</gx:SimpleArrayField>\n");
+        out.put("</Schema>\n");
+    }
+    for (const Marker& m : markers) {
+        out.put("<Placemark>");
+        if (!m.name.empty()) {
+            out.put("<name>");
+            putXml(out, m.name);
+            out.put("</name>");
+        }
+        if (m.point.time) {
+            out.put("<TimeStamp><when>");
+            out.put(m.point.timeText);
+            out.put("</when></TimeStamp>");
+        }
+        out.put("<Point><coordinates>");
+        out.put(m.point.lonText);
+        out.put(',');
+        out.put(m.point.latText);
+        out.put("</coordinates></Point></Placemark>\n");
+    }
+}
+
+class KmlLists {
+public:
+    explicit KmlLists(const TrackLog& log) : hasSpeed_(log.hasSpeed()), hasSatellites_(log.hasSatellites()) {}
+
+    void add(const TrackPoint& p) {
+        coords_.put("<gx:coord>");
+        coords_.put(p.lonText);
+        coords_.put(' ');
+        coords_.put(p.latText);
+        if (p.altitude) {
+            coords_.put(' ');
+            coords_.put(p.altitudeText);
+        }
+        coords_.put("</gx:coord>\n");
+        if (hasSpeed_) {
+            speeds_.put("<gx:value>");
+            if (p.speedKmh) speeds_.put(fixed(*p.speedKmh / kKmhPerMetrePerSecond, 3));
+            speeds_.put("</gx:value>\n");
+        }
+        if (hasSatellites_) {
+            satellites_.put("<gx:value>");
+            if (p.satellites) satellites_.put(std::to_string(*p.satellites));
+            satellites_.put("</gx:value>\n");
+        }
+    }
+
+    // The rest of a gx:Track after its times.
+    void finishTrack(ByteSink& out) {
+        coords_.moveTo(out);
+        if (hasSpeed_ || hasSatellites_) {
+            out.put("<ExtendedData><SchemaData schemaUrl=\"#trackdata\">\n");
+            if (hasSpeed_) {
+                out.put("<gx:SimpleArrayData name=\"speed\">\n");
+                speeds_.moveTo(out);
+                out.put("</gx:SimpleArrayData>\n");
+            }
+            if (hasSatellites_) {
+                out.put("<gx:SimpleArrayData name=\"satellites\">\n");
+                satellites_.moveTo(out);
+                out.put("</gx:SimpleArrayData>\n");
+            }
+            out.put("</SchemaData></ExtendedData>\n");
+        }
+        out.put("</gx:Track>\n");
+    }
+
+private:
+    bool hasSpeed_, hasSatellites_;
+    SpillFile coords_, speeds_, satellites_;
+};
+
+void writeKml(TrackLog& log, const std::vector<Marker>& markers, double gap, ByteSink& out, ExportSummary& s) {
+    writeKmlHeader(log, markers, out);
+    const char* trackStart = log.hasAltitude() ? "<gx:Track><altitudeMode>absolute</altitudeMode>\n"
+                                               : "<gx:Track><altitudeMode>clampToGround</altitudeMode>\n";
+    KmlLists lists(log);
+    walkTrack(log, gap, s, [&](const TrackPoint& p, bool startsSegment) {
+        if (startsSegment) {
+            if (s.segments == 1) {
+                out.put("<Placemark><name>");
+                putXml(out, toUtf8(log.name()));
+                out.put("</name><styleUrl>#track</styleUrl>\n<gx:MultiTrack><gx:interpolate>0</gx:interpolate>\n");
+            } else {
+                lists.finishTrack(out);
+            }
+            out.put(trackStart);
+        }
+        out.put("<when>");
+        out.put(p.timeText);
+        out.put("</when>\n");
+        lists.add(p);
+    });
+    if (s.segments > 0) {
+        lists.finishTrack(out);
+        out.put("</gx:MultiTrack></Placemark>\n");
+    }
+    out.put("</Document>\n</kml>\n");
+}
+
+// ---- GeoJSON (RFC 7946) --------------------------------------------------------------------
+//   {"type":"Feature","geometry":{"type":"LineString","coordinates":[[11.516667,48.117300,545],...]},
+//    "properties":{"name":"gps","coordTimes":["1994-03-23T12:35:19Z",...]}}
+// The positions and the times wait in temporary files: whether the geometry is a LineString or a
+// MultiLineString is known only at the end of the log.
+
+void putJsonPosition(ByteSink& out, const TrackPoint& p, bool altitude) {
+    out.put('[');
+    out.put(p.lonText);
+    out.put(',');
+    out.put(p.latText);
+    if (altitude && p.altitude) {
+        out.put(',');
+        out.put(p.altitudeText);
+    }
+    out.put(']');
+}
+
+void putJsonTime(ByteSink& out, const TrackPoint& p) {
+    if (p.time) putJsonString(out, p.timeText);
+    else out.put("null");
+}
+
+// Per segment, an array of positions and one of times. RFC 7946 asks two positions of a
+// LineString, so a segment of one point gives its position (and its time) twice.
+class GeoJsonArrays {
+public:
+    void add(const TrackPoint& p, bool startsSegment) {
+        if (startsSegment) {
+            if (inSegment_ > 0) endSegment(",\n");
+            positions_.put('[');
+            times_.put('[');
+            inSegment_ = 0;
+        } else {
+            positions_.put(',');
+            times_.put(',');
+        }
+        if (inSegment_++ == 0) {
+            StringSink position, time;
+            putJsonPosition(position, p, true);
+            putJsonTime(time, p);
+            firstPosition_ = position.text();
+            firstTime_ = time.text();
+            positions_.put(firstPosition_);
+            times_.put(firstTime_);
+        } else {
+            putJsonPosition(positions_, p, true);
+            putJsonTime(times_, p);
+        }
+    }
+
+    // Writes the arrays; one segment gives the arrays of a LineString, several those of a
+    // MultiLineString.
+    void finish(bool multi, const std::string& name, ByteSink& out) {
+        endSegment("");
+        out.put(multi ? "{\"type\":\"Feature\",\"geometry\":{\"type\":\"MultiLineString\",\"coordinates\":["
+                      : "{\"type\":\"Feature\",\"geometry\":{\"type\":\"LineString\",\"coordinates\":");
+        positions_.moveTo(out);
+        out.put(multi ? "]},\n\"properties\":{\"name\":" : "},\n\"properties\":{\"name\":");
+        putJsonString(out, name);
+        out.put(multi ? ",\"coordTimes\":[" : ",\"coordTimes\":");
+        times_.moveTo(out);
+        out.put(multi ? "]}}" : "}}");
+    }
+
+private:
+    void endSegment(const char* separator) {
+        if (inSegment_ == 1) {
+            positions_.put(',');
+            positions_.put(firstPosition_);
+            times_.put(',');
+            times_.put(firstTime_);
+        }
+        positions_.put(']');
+        positions_.put(separator);
+        times_.put(']');
+        times_.put(separator);
+    }
+
+    SpillFile positions_, times_;
+    std::uint64_t inSegment_ = 0;
+    std::string firstPosition_, firstTime_;
+};
+
+void writeGeoJson(TrackLog& log, const std::vector<Marker>& markers, double gap, ByteSink& out, ExportSummary& s) {
+    out.put("{\"type\":\"FeatureCollection\",\"features\":[");
+    bool first = true;
+    for (const Marker& m : markers) {
+        out.put(first ? "\n" : ",\n");
+        first = false;
+        out.put("{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":");
+        putJsonPosition(out, m.point, false);
+        out.put("},\"properties\":{\"name\":");
+        putJsonString(out, m.name);
+        out.put(",\"time\":");
+        putJsonTime(out, m.point);
+        out.put("}}");
+    }
+    GeoJsonArrays arrays;
+    walkTrack(log, gap, s, [&](const TrackPoint& p, bool startsSegment) { arrays.add(p, startsSegment); });
+    if (s.points > 0) {
+        out.put(first ? "\n" : ",\n");
+        arrays.finish(s.segments > 1, toUtf8(log.name()), out);
+    }
+    out.put("\n]}\n");
+}
+
+// ---- CSV (RFC 4180) ------------------------------------------------------------------------
+//   FECHA,HORA,LAT,LON,SAT,ALT,VEL
+//   1994-03-23,12:35:19,48.117300,11.516667,8,545,41.44
+
+void putCsvText(ByteSink& out, const std::string& utf8) {
+    if (utf8.find_first_of(",\"\r\n") == std::string::npos) {
+        out.put(utf8);
+        return;
+    }
+    out.put('"');
+    for (const char c : utf8) {
+        if (c == '"') out.put('"');
+        out.put(c);
+    }
+    out.put('"');
+}
+
+void putCsvField(ByteSink& out, const DbfFile& file, const std::string& record, int i) {
+    if (file.isNull(record, i)) return;
+    const FieldInfo& f = file.fields()[static_cast<std::size_t>(i)];
+    const std::string_view raw = file.rawField(record, i);
+    switch (f.type) {
+    case 'N':
+    case 'F': {
+        const std::string text = ALLTRIM(raw);
+        if (!text.empty() && text.find('*') == std::string::npos) out.put(text);
+        return;
+    }
+    case 'D':
+        // YYYYMMDD as YYYY-MM-DD, when it is a date.
+        if (STOD(raw).empty()) return;
+        out.put(raw.substr(0, 4));
+        out.put('-');
+        out.put(raw.substr(4, 2));
+        out.put('-');
+        out.put(raw.substr(6, 2));
+        return;
+    case 'C': putCsvText(out, toUtf8(RTRIM(raw))); return;
+    default: putCsvText(out, toUtf8(valueText(file.fieldValue(record, i))));
+    }
+}
+
+void writeCsv(TrackLog& log, double, ByteSink& out, ExportSummary& s) {
+    const DbfFile& file = log.file();
+    std::vector<int> columns;
+    for (std::size_t i = 0; i < file.fields().size(); ++i)
+        if (!file.fields()[i].isSystem()) columns.push_back(static_cast<int>(i));
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        if (k) out.put(',');
+        putCsvText(out, toUtf8(file.fields()[static_cast<std::size_t>(columns[k])].name));
+    }
+    out.put("\r\n");
+    TrackPoint p;
+    log.seek(1);
+    while (log.next(p)) {
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            if (k) out.put(',');
+            putCsvField(out, file, log.record(), columns[k]);
+        }
+        out.put("\r\n");
+        ++s.points;
+    }
+}
+
+}  // namespace
+
+std::optional<TrackFormat> trackFormatNamed(std::string_view name) {
+    if (name == "gpx") return TrackFormat::Gpx;
+    if (name == "kml") return TrackFormat::Kml;
+    if (name == "geojson") return TrackFormat::GeoJson;
+    if (name == "csv") return TrackFormat::Csv;
+    return std::nullopt;
+}
+
+std::optional<TrackFormat> trackFormatOfFile(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return std::nullopt;
+    const std::string ext = lowerAscii(path.substr(dot + 1));
+    if (ext == "json") return TrackFormat::GeoJson;
+    return trackFormatNamed(ext);
+}
+
+bool SegmentSplitter::startsSegment(const TrackPoint& p) {
+    bool starts = first_;
+    first_ = false;
+    if (p.time) {
+        if (timed_ && (*p.time < last_ || static_cast<double>(*p.time - last_) > gap_)) starts = true;
+        timed_ = true;
+        last_ = *p.time;
+    }
+    return starts;
+}
+
+ExportSummary exportTrack(TrackLog& log, const std::vector<Marker>& markers, TrackFormat format, double gap,
+                          ByteSink& out) {
+    ExportSummary s;
+    switch (format) {
+    case TrackFormat::Gpx: writeGpx(log, markers, gap, out, s); break;
+    case TrackFormat::Kml: writeKml(log, markers, gap, out, s); break;
+    case TrackFormat::GeoJson: writeGeoJson(log, markers, gap, out, s); break;
+    case TrackFormat::Csv: writeCsv(log, gap, out, s); break;
+    }
+    s.leftOut = log.leftOut();
+    s.deleted = log.deleted();
+    if (format != TrackFormat::Csv) s.waypoints = markers.size();
+    out.flush();
+    return s;
+}
+
+}  // namespace zentrav

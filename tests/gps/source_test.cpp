@@ -1,0 +1,271 @@
+// The receiver's sources: names read from ZENTRAV_COMn, raw NMEA from a TCP server of the test's
+// own (and the connection dropped and taken up again), and gpsd, started by the test through
+// gpsfake on a free port, relaying a recorded receiver.
+#include "gps/source.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "gps/netsource.h"
+#include "gps/nmea.h"
+#include "gps/tgps.h"
+#include "support/process.h"
+#include "support/pty.h"
+#include "support/tempdir.h"
+
+namespace zentrav {
+namespace {
+
+using test::ScopedEnv;
+
+const std::string kGga = "$GNGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*59\r\n";
+const std::string kRmc = "$GNRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*74\r\n";
+
+TEST(SourceNames, ReadFromTheValueOfZentravComN) {
+    using Kind = SourceName::Kind;
+    const struct {
+        const char* text;
+        Kind kind;
+        const char *device, *host, *service;
+        int baud;
+    } cases[] = {
+        {"/dev/ttyACM0", Kind::Serial, "/dev/ttyACM0", "", "", 0},
+        {"/dev/serial/by-id/usb-u-blox_AG_GNSS-if00@38400", Kind::Serial, "/dev/serial/by-id/usb-u-blox_AG_GNSS-if00", "",
+         "", 38400},
+        {"gpsd://", Kind::Gpsd, "", "localhost", "2947", 0},
+        {"gpsd://pi.local", Kind::Gpsd, "", "pi.local", "2947", 0},
+        {"gpsd://:3000", Kind::Gpsd, "", "localhost", "3000", 0},
+        {"gpsd://10.0.0.7:2948", Kind::Gpsd, "", "10.0.0.7", "2948", 0},
+        {"gpsd://[::1]:2947", Kind::Gpsd, "", "::1", "2947", 0},
+        {"tcp://192.168.1.20:10110", Kind::Tcp, "", "192.168.1.20", "10110", 0},
+        {"tcp://[fe80::1]:10110", Kind::Tcp, "", "fe80::1", "10110", 0},
+        {"gpsd://host:02947", Kind::Gpsd, "", "host", "2947", 0},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const std::optional<SourceName> name = parseSourceName(c.text, &error);
+        ASSERT_TRUE(name) << c.text << ": " << error;
+        EXPECT_EQ(name->kind, c.kind) << c.text;
+        EXPECT_EQ(name->text, c.text);
+        EXPECT_EQ(name->device, c.device) << c.text;
+        EXPECT_EQ(name->host, c.host) << c.text;
+        EXPECT_EQ(name->service, c.service) << c.text;
+        EXPECT_EQ(name->baud, c.baud) << c.text;
+    }
+    const struct {
+        const char* text;
+        const char* error;
+    } refused[] = {
+        {"tcp://192.168.1.20", "\"tcp://192.168.1.20\": falta la m\xe1quina o el puerto (tcp://HOST:PUERTO)"},
+        {"tcp://:10110", "\"tcp://:10110\": falta la m\xe1quina o el puerto (tcp://HOST:PUERTO)"},
+        {"gpsd://host:99999", "\"gpsd://host:99999\" no es una direcci\xf3n HOST:PUERTO"},
+        {"gpsd://host:0", "\"gpsd://host:0\" no es una direcci\xf3n HOST:PUERTO"},
+        {"gpsd://host:port", "\"gpsd://host:port\" no es una direcci\xf3n HOST:PUERTO"},
+        {"gpsd://host:", "\"gpsd://host:\" no es una direcci\xf3n HOST:PUERTO"},
+        {"gpsd://a:1:2", "\"gpsd://a:1:2\" no es una direcci\xf3n HOST:PUERTO"},
+        {"tcp://[::1:10110", "\"tcp://[::1:10110\" no es una direcci\xf3n HOST:PUERTO"},
+        {"udp://10.0.0.1:10110",
+         "\"udp://10.0.0.1:10110\": fuente desconocida (un dispositivo, gpsd://HOST:PUERTO o tcp://HOST:PUERTO)"},
+        {"/dev/ttyUSB0@1234", "\"/dev/ttyUSB0@1234\": 1234 no es una velocidad de puerto serie"},
+        {"@4800", "falta el nombre del dispositivo"},
+    };
+    for (const auto& c : refused) {
+        std::string error;
+        EXPECT_FALSE(parseSourceName(c.text, &error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+}
+
+TEST(GpsdFilterTest, PassesTheSentencesAndDropsTheJsonLines) {
+    const std::string json = "{\"class\":\"VERSION\",\"release\":\"3.22\"}\r\n{\"class\":\"DEVICES\",\"devices\":[]}\r\n";
+    const std::string stream = json + kGga + "{\"class\":\"WATCH\",\"nmea\":true}\r\n" + kRmc;
+    // Cut anywhere, the result is the same.
+    for (std::size_t cut = 0; cut <= stream.size(); ++cut) {
+        GpsdFilter filter;
+        std::string out;
+        filter.pass(std::string_view(stream).substr(0, cut), out);
+        filter.pass(std::string_view(stream).substr(cut), out);
+        ASSERT_EQ(out, kGga + kRmc) << "cut at " << cut;
+    }
+}
+
+// A TCP server of the test's own on a free port of the loopback.
+class Server {
+public:
+    Server() {
+        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        if (bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listener_, 4) != 0 ||
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &length) != 0)
+            throw std::runtime_error("no test server");
+        port_ = ntohs(a.sin_port);
+    }
+    ~Server() {
+        drop();
+        if (listener_ >= 0) close(listener_);
+    }
+    int port() const { return port_; }
+    bool accept(int waitMs = 5000) {
+        pollfd p{listener_, POLLIN, 0};
+        if (poll(&p, 1, waitMs) <= 0) return false;
+        client_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        return client_ >= 0;
+    }
+    void send(const std::string& bytes) {
+        if (::send(client_, bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size()))
+            throw std::runtime_error("send failed");
+    }
+    void drop() {
+        if (client_ >= 0) close(client_);
+        client_ = -1;
+    }
+    void stop() {
+        drop();
+        close(listener_);
+        listener_ = -1;
+    }
+
+private:
+    int listener_ = -1;
+    int client_ = -1;
+    int port_ = 0;
+};
+
+struct Receiver {
+    ManualTimers timers;
+    PollPortWaiter waiter;
+    RecordingMessages messages;
+    NoCursors cursors;
+    TGps gps{GpsPlatform{timers, waiter, messages, cursors}};
+
+    // One tick, its read ended by hand.
+    void tick() {
+        timers.timers().at(0)->fire();
+        timers.timers().at(1)->fire();
+    }
+    // Serves the wait until `done` holds or the time is up.
+    template <class F>
+    bool until(F done, int ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            if (!waiter.dispatch(50)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+};
+
+TEST(TcpSource, ReadsRawNmeaAndTakesUpADroppedConnection) {
+    Server server;
+    ScopedEnv com("ZENTRAV_COM4", "tcp://127.0.0.1:" + std::to_string(server.port()));
+    Receiver r;
+    ASSERT_TRUE(r.gps.Conecta(4)) << (r.messages.boxes.empty() ? "" : r.messages.boxes[0].text);
+    ASSERT_TRUE(server.accept());
+    EXPECT_EQ(r.gps.status().baud, 0) << "no line speed over TCP";
+    server.send(kGga + kRmc.substr(0, 30));
+    ASSERT_TRUE(r.until([&] { return r.gps.cTime.has_value(); }, 5000));
+    server.send(kRmc.substr(30));
+    ASSERT_TRUE(r.until([&] { return r.gps.cDate.has_value(); }, 5000)) << "a sentence cut by the network";
+    EXPECT_EQ(r.gps.CMsgErr, "OK");
+
+    server.drop();  // the phone app stops
+    ASSERT_TRUE(r.until([&] { return r.gps.status().link == GpsLink::Reconnecting; }, 5000));
+    EXPECT_FALSE(r.waiter.pending());
+    r.tick();  // tries again, and the server takes the new connection
+    ASSERT_TRUE(server.accept());
+    server.send(nmeaSentence("GNGGA,123520,4807.038,N,01131.000,E,1,08,0.9,600.0,M,46.9,M,,"));
+    ASSERT_TRUE(r.until([&] { return r.gps.cAlt == "600.0"; }, 5000)) << "decoded after the reconnection";
+    EXPECT_EQ(r.gps.status().link, GpsLink::Receiving);
+    EXPECT_TRUE(r.messages.boxes.empty());
+}
+
+TEST(TcpSource, AServerThatIsNotThere) {
+    Server server;
+    const int port = server.port();
+    server.stop();
+    ScopedEnv tcp("ZENTRAV_COM4", "tcp://127.0.0.1:" + std::to_string(port));
+    ScopedEnv gpsd("ZENTRAV_COM5", "gpsd://127.0.0.1:" + std::to_string(port));
+    ScopedEnv nobody("ZENTRAV_COM6", "tcp://no-such-host.invalid:10110");
+    Receiver r;
+    EXPECT_FALSE(r.gps.Conecta(4));
+    EXPECT_FALSE(r.gps.Conecta(5));
+    EXPECT_FALSE(r.gps.Conecta(6));
+    ASSERT_EQ(r.messages.boxes.size(), 3u);
+    const std::string at = "127.0.0.1:" + std::to_string(port);
+    EXPECT_EQ(r.messages.boxes[0].text, "Fallo al abrir Com4:\nNadie atiende en " + at);
+    EXPECT_EQ(r.messages.boxes[1].text,
+              "Fallo al abrir Com5:\ngpsd no atiende en " + at + " (\xbf\x65st\xe1 en marcha? systemctl start gpsd)");
+    EXPECT_EQ(r.messages.boxes[2].text, "Fallo al abrir Com6:\nNo se encuentra la m\xe1quina \"no-such-host.invalid\"");
+    EXPECT_EQ(r.gps.CMsgErr, "FALLO AL ABRIR EL COM: 6");
+    EXPECT_FALSE(r.gps.oTimer->active());
+}
+
+// A free TCP port of the loopback, as far as anyone can tell now.
+int freePort() {
+    Server probe;
+    return probe.port();
+}
+
+TEST(GpsdSource, ReadsTheSentencesGpsdRelays) {
+    test::TempDir dir;
+    // A recorded multi-constellation receiver: GGA and RMC once a second, with other sentences.
+    std::string log;
+    for (int s = 0; s < 20; ++s) {
+        char time[16];
+        std::snprintf(time, sizeof time, "1235%02d", s);
+        log += nmeaSentence("GNGGA," + std::string(time) + ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
+        log += nmeaSentence("GNRMC," + std::string(time) + ",A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W");
+        log += nmeaSentence("GPGSV,1,1,04,03,03,111,30,04,15,270,41,06,01,010,22,13,06,292,35");
+    }
+    test::writeFile(dir.file("receiver.nmea"), log);
+    // gpsfake starts a private gpsd on the port and plays the log to it once a client watches.
+    std::unique_ptr<test::Process> gpsfake;
+    int port = 0;
+    for (int attempt = 0; attempt < 3 && !gpsfake; ++attempt) {
+        port = freePort();
+        gpsfake = std::make_unique<test::Process>(
+            "/usr/bin/gpsfake", std::vector<std::string>{"-q", "-c", "0.1", "-P", std::to_string(port), dir.file("receiver.nmea")},
+            std::map<std::string, std::string>{{"TMPDIR", dir.path()}});
+        // Wait for gpsd to listen.
+        bool listening = false;
+        for (int i = 0; i < 100 && !listening && gpsfake->running(); ++i) {
+            const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(static_cast<uint16_t>(port));
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            listening = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+            close(s);
+            if (!listening) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (!listening) gpsfake.reset();
+    }
+    ASSERT_TRUE(gpsfake) << "gpsfake did not start a gpsd (Debian packages gpsd and gpsd-clients)";
+
+    ScopedEnv com("ZENTRAV_COM4", "gpsd://127.0.0.1:" + std::to_string(port));
+    Receiver r;
+    ASSERT_TRUE(r.gps.Conecta(4)) << (r.messages.boxes.empty() ? "" : r.messages.boxes[0].text);
+    ASSERT_TRUE(r.until([&] { return r.gps.cTime && r.gps.cDate; }, 30000)) << "gpsd relayed GGA and RMC";
+    EXPECT_EQ(r.gps.cDate, "23/03/94");
+    EXPECT_EQ(r.gps.cLoc, "JN58SC");
+    EXPECT_EQ(r.gps.CMsgErr, "OK");
+    r.tick();
+    EXPECT_EQ(r.gps.nRetry, 0);
+    for (const auto& piece : r.gps.aNMEA)
+        EXPECT_TRUE(!piece || piece->find('{') == std::string::npos) << "no JSON in the pieces: " << *piece;
+    gpsfake->kill(SIGTERM);
+    gpsfake->wait(10000);
+}
+
+}  // namespace
+}  // namespace zentrav
