@@ -1,10 +1,11 @@
 // Table layer costs.
 //
 // The position log's append through LOGDBF (the whole record in one write, then the end-of-file
-// mark and the count, each waited for on the device) at 100 and at 1,000,000 records, beside
+// mark and the count, each waited for on the device) at 100 and at 1,000,000 records, beside the
+// log's earlier append (a blank record counted first, then its fields written one by one) and
 // SQLite inserting the same row into a table of as many rows with synchronous=FULL, once with its
 // rollback journal and once in WAL mode: at the end the run prints the log's median time over
-// each of SQLite's. Also the append without waiting for the device (the program's own cost), the
+// each of the others'. Also the append without waiting for the device (the program's own cost), the
 // open of a 1,000,000-record table with a compound index (its tags checked against the table),
 // TOPFIL (a seek) and SKIPFIL by 1 on it.
 //
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -102,6 +104,37 @@ void BM_LogAppend(benchmark::State& state) {
 BENCHMARK(BM_LogAppend)->Args({100, 1})->Args({kBig, 1})->Iterations(kDurableAppends)->Repetitions(kRepetitions)
     ->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LogAppend)->Args({100, 0})->Args({kBig, 0})->Iterations(20000)->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+
+// The append as the log made it before: a blank record, its end mark and the count written and
+// waited for first, then the seven fields written one by one into the counted record (the
+// fields' bytes as the log writes them).
+void BM_EarlierAppend(benchmark::State& state) {
+    const auto records = static_cast<std::uint32_t>(state.range(0));
+    const std::string folder = folderFor("earlier" + std::to_string(records));
+    {
+        Receiver r(folder);
+        makeLog(r, records);
+        closeArea("GPS");
+        std::unique_ptr<DbfFile> file = DbfFile::open(folder + "gps.dbf", OpenMode::Exclusive);
+        const std::vector<std::pair<const char*, Value>> fields = {
+            {"FECHA", Date::fromYmd(1994, 3, 23)}, {"HORA", "12:35:19"}, {"LON", Number::computed(11.516667)},
+            {"LAT", Number::computed(48.1173)},    {"SAT", 8},           {"ALT", 545},
+            {"VEL", Number::computed(41.44)}};
+        std::vector<std::pair<int, std::string>> encoded;
+        for (const auto& [name, value] : fields) {
+            const int i = file->fieldIndex(name);
+            encoded.emplace_back(i, file->encodeField(i, value));
+        }
+        const std::string blank = file->blankRecord();
+        for (auto _ : state) {
+            const std::uint32_t recno = file->appendRecord(blank);
+            for (const auto& [i, bytes] : encoded) file->writeField(recno, i, bytes);
+        }
+    }
+    removeFolder(folder);
+}
+BENCHMARK(BM_EarlierAppend)->Arg(100)->Arg(kBig)->Iterations(kDurableAppends)->Repetitions(kRepetitions)
     ->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
 void sqliteExec(sqlite3* db, const char* sql) {
@@ -226,12 +259,14 @@ public:
 void printRatios(const std::map<std::string, double>& medians) {
     for (const char* rows : {"100", "1000000"}) {
         const auto log = medians.find(std::string("BM_LogAppend/") + rows + "/1");
+        const auto earlier = medians.find(std::string("BM_EarlierAppend/") + rows);
         const auto full = medians.find(std::string("BM_SqliteAppend/") + rows + "/0");
         const auto wal = medians.find(std::string("BM_SqliteAppend/") + rows + "/1");
-        if (log == medians.end() || full == medians.end() || wal == medians.end()) continue;
-        std::printf("durable append at %s records (medians): log %.0f us, SQLite FULL %.0f us, SQLite WAL %.0f us; "
-                    "log / SQLite FULL = %.2f, log / SQLite WAL = %.2f\n",
-                    rows, log->second, full->second, wal->second, log->second / full->second, log->second / wal->second);
+        if (log == medians.end() || earlier == medians.end() || full == medians.end() || wal == medians.end()) continue;
+        std::printf("durable append at %s records (medians): log %.0f us, earlier append %.0f us, SQLite FULL %.0f us, "
+                    "SQLite WAL %.0f us; log / earlier = %.2f, log / SQLite FULL = %.2f, log / SQLite WAL = %.2f\n",
+                    rows, log->second, earlier->second, full->second, wal->second, log->second / earlier->second,
+                    log->second / full->second, log->second / wal->second);
     }
 }
 

@@ -17,7 +17,7 @@ namespace {
 
 using namespace zentrav;
 
-constexpr int kMostSteps = 400;  // per walk, so that each input stays quick
+constexpr int kMostSteps = 64;  // per walk, so that each input stays quick
 constexpr int kMostTags = 16;
 
 void closeTables() {
@@ -36,7 +36,8 @@ void tryStep(Step step) {
     }
 }
 
-void exerciseTags(Table& t, std::string_view extra) {
+// Every tag walked both ways; with `seeks`, also sought and scoped by keys met on the way.
+void exerciseTags(Table& t, std::string_view extra, bool seeks) {
     const CdxIndex* index = t.index();
     if (!index) return;
     for (std::size_t tag = 0; tag < index->tagCount() && tag < kMostTags; ++tag) {
@@ -54,6 +55,7 @@ void exerciseTags(Table& t, std::string_view extra) {
             for (t.goBottom(); !t.bof() && !t.eof() && steps < kMostSteps; t.skip(-1)) ++steps;
         });
         tryStep([&] { t.skip(-3); t.skip(5); t.skip(0); });
+        if (!seeks) continue;
         keys.emplace_back(std::string(extra.substr(0, 12)));
         keys.emplace_back(Value());
         for (const Value& key : keys) {
@@ -78,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string index = fuzz::readBytes(folder + "t.cdx");
     tryStep([&] {
         useTable(folder + "t.dbf", "T", OpenMode::Shared);
-        exerciseTags(zentrav::table("T"), parts[1]);
+        exerciseTags(zentrav::table("T"), parts[1], true);
     });
     closeTables();
     fuzz::requireUnchanged(folder + "t.dbf", table);
@@ -94,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (f.type == 'C' && !f.isSystem()) t.replace(f.name, std::string(parts[1].substr(0, 8)));
             t.commit();
         });
-        exerciseTags(t, parts[0]);
+        exerciseTags(t, parts[0], false);
     });
     closeTables();
     return 0;

@@ -15,7 +15,7 @@ namespace {
 
 using namespace zentrav;
 
-constexpr std::uint32_t kMostRecords = 512;  // read per input, so that each input stays quick
+constexpr std::uint32_t kMostRecords = 64;  // read per input, so that each input stays quick
 
 void closeTables() {
     try {

@@ -428,7 +428,9 @@ void Table::appendRecord(const std::vector<std::pair<std::string_view, Value>>& 
 void Table::commit() {
     if (!pending_) return;
     const bool indexed = index_ && index_->tagCount() > 0;
-    if (indexed) file_->setUpdatePending(true);
+    // A flag left by an earlier crash that this open did not resolve stays as it is.
+    const bool announce = indexed && !file_->updatePending();
+    if (announce) file_->setUpdatePending(true);
     const std::uint32_t recno = file_->appendRecord(record_);
     pending_ = false;
     recno_ = recno;
@@ -440,7 +442,7 @@ void Table::commit() {
         index_->insert(tag, *key, recno);
     }
     if (file_->durable()) index_->sync();
-    file_->setUpdatePending(false);
+    if (announce) file_->setUpdatePending(false);
 }
 
 void Table::replace(std::string_view name, const Value& value) {
@@ -458,13 +460,13 @@ void Table::replace(std::string_view name, const Value& value) {
     }
     const auto before = keysOf(record_);
     const auto after = keysOf(updated);
-    const bool keysChange = before != after;
-    if (keysChange) file_->setUpdatePending(true);
+    const bool announce = before != after && !file_->updatePending();
+    if (announce) file_->setUpdatePending(true);
     file_->writeField(recno_, i, bytes);
     if (nullFlags >= 0) file_->writeField(recno_, nullFlags, std::string(file_->rawField(updated, nullFlags)));
     record_ = std::move(updated);
     updateIndex(recno_, before, after);
-    if (keysChange) file_->setUpdatePending(false);
+    if (announce) file_->setUpdatePending(false);
 }
 
 void Table::zap() {
@@ -566,32 +568,31 @@ std::string Table::indexKey() const {
     return tag ? tag->keyText : std::string();
 }
 
-bool Table::seek(const Value& value, bool soft) {
+// The visible entry, in the tag's order, where a seek for the value stops: the first one that
+// does not come before the value, or (last) the last one that does not come after it. Sets found_.
+bool Table::seekEntry(const Value& value, bool last, CdxCursor& c) {
     commit();
     const CdxTag& tag = requireKeys();
     const std::string key = index_->seekKey(tag, value);
     bof_ = false;
-    CdxCursor c;
-    // The first entry in the tag's order that does not come before the value.
-    bool ok = tag.descending ? index_->seekLast(tag, key, c) : index_->seek(tag, key, c);
-    while (ok && !cursorVisible(c)) ok = orderNext(c);
+    // In the tree (always ascending) the two ends swap for a descending tag.
+    bool ok = tag.descending != last ? index_->seekLast(tag, key, c) : index_->seek(tag, key, c);
+    while (ok && !cursorVisible(c)) ok = last ? orderPrev(c) : orderNext(c);
     found_ = ok && c.key().compare(0, key.size(), key) == 0;
+    return ok;
+}
+
+bool Table::seek(const Value& value, bool soft) {
+    CdxCursor c;
+    const bool ok = seekEntry(value, false, c);
     if (ok && (found_ || soft)) standOn(c);
     else setEof();
     return found_;
 }
 
 bool Table::seekLast(const Value& value) {
-    commit();
-    const CdxTag& tag = requireKeys();
-    const std::string key = index_->seekKey(tag, value);
-    bof_ = false;
     CdxCursor c;
-    // The last entry in the tag's order that does not come after the value.
-    bool ok = tag.descending ? index_->seek(tag, key, c) : index_->seekLast(tag, key, c);
-    while (ok && !cursorVisible(c)) ok = orderPrev(c);
-    found_ = ok && c.key().compare(0, key.size(), key) == 0;
-    if (ok) {
+    if (seekEntry(value, true, c)) {
         standOn(c);
     } else {
         goTop();

@@ -146,6 +146,7 @@ private:
     bool placeCursor(bool& exact);
     void indexedSkip(long n);
     void standOn(const CdxCursor& c);
+    bool seekEntry(const Value& value, bool last, CdxCursor& c);
     void checkTagsWritable() const;
     std::vector<std::optional<std::string>> keysOf(const std::string& record) const;
     void updateIndex(std::uint32_t recno, const std::vector<std::optional<std::string>>& before,
