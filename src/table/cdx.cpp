@@ -29,6 +29,7 @@ constexpr int kMaxDepth = 32;
 constexpr std::uint16_t kRoot = 1;
 constexpr std::uint16_t kLeaf = 2;
 constexpr long kJulianDayOfDay0 = 1721426;     // Julian day number of 1 January of year 1
+constexpr long kJulianDayOfLastDay = 5373484;  // of 31 December 9999
 constexpr std::uint8_t kOptionUnique = 0x01;
 constexpr std::uint8_t kOptionNullable = 0x02;
 constexpr std::uint8_t kOptionFor = 0x08;
@@ -339,7 +340,9 @@ CdxIndex::Page CdxIndex::readPage(std::uint32_t offset, const CdxTag& tag) const
         const std::uint32_t recnoMask = get32(b + 14);
         const unsigned dupMask = b[18], trailMask = b[19];
         const int recnoBits = b[20], dupBits = b[21], bytesPerEntry = b[23];
-        if (bytesPerEntry < 1 || bytesPerEntry > 8 || recnoBits + dupBits + b[22] > bytesPerEntry * 8 ||
+        // Record numbers have 32 bits at most, the counts (up to the key length) 16.
+        if (bytesPerEntry < 1 || bytesPerEntry > 8 || recnoBits > 32 || dupBits > 16 || b[22] > 16 ||
+            recnoBits + dupBits + b[22] > bytesPerEntry * 8 ||
             kLeafHead + n * bytesPerEntry > static_cast<int>(kPage))
             damaged();
         int dataEnd = static_cast<int>(kPage);
@@ -602,8 +605,9 @@ Value CdxIndex::keyValue(const CdxTag& tag, const std::string& key) const {
     case KeyKind::Character: return toProgramText(codePage_, body);
     case KeyKind::Double: return Number::computed(decodeDouble(body));
     case KeyKind::Date: {
+        // A day number outside the calendar (the empty date's 0, or a damaged key) is no date.
         const double jd = decodeDouble(body);
-        if (jd <= 0) return Date();
+        if (!(jd >= kJulianDayOfDay0 && jd <= kJulianDayOfLastDay)) return Date();
         return Date::fromYmd(1, 1, 1).addDays(static_cast<long>(jd) - kJulianDayOfDay0);
     }
     case KeyKind::Integer:

@@ -445,6 +445,28 @@ TEST_F(Areas, AnUnknownCodePageRefusesUpper) {
     EXPECT_EQ(table("RU").field("NAME").text(), std::string("\xA0\xAB\xA5   "));
 }
 
+// Stored date keys that are no day of the calendar (a damaged key, a NaN) read as no date.
+TEST_F(Areas, DateKeysOutsideTheCalendarAreTheEmptyDate) {
+    test::TempDir dir;
+    createTable(dir.file("d.dbf"), {{"D", 'D', 8, 0}});
+    useTable(dir.file("d.dbf"), "D");
+    table("D").createIndex({{"D", "D", "", false}});
+    const CdxTag& tag = *table("D").controllingTag();
+    const struct {
+        const char* what;
+        std::string key;
+        Date date;
+    } cases[] = {
+        {"1 January 1999", std::string("\xC1\x42\xB3\x76\0\0\0\0", 8), Date::fromYmd(1999, 1, 1)},
+        {"the empty date's 0", std::string("\x80\0\0\0\0\0\0\0", 8), Date()},
+        {"a NaN", std::string("\xFF\xF8\0\0\0\0\0\0", 8), Date()},
+        {"an infinity", std::string("\xFF\xF0\0\0\0\0\0\0", 8), Date()},
+        {"beyond year 9999", std::string("\xC3\x30\0\0\0\0\0\0", 8), Date()},
+        {"a negative day", std::string("\x3F\xEF\xFF\xFF\xFF\xFF\xFF\xFF", 8), Date()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DTOS(table("D").index()->keyValue(tag, c.key).date()), DTOS(c.date)) << c.what;
+}
+
 // STR() in a key: one argument gives 10 characters and no decimals, whatever the field's width;
 // two and three arguments as given.
 TEST_F(Areas, StrKeysFollowTheXbaseWidths) {
