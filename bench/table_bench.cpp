@@ -11,10 +11,12 @@
 //
 // Everything is written in a folder under the temporary directory that a parent process makes and
 // removes with all in it when the benchmarks end, however they end (a crash or a kill of the
-// benchmark process included); Ctrl-C and a termination of the parent remove it too.
+// benchmark process included); Ctrl-C and a termination of the parent remove it too. Only a
+// SIGKILL of the parent itself leaves the folder (the benchmarks then stop at once).
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,6 +54,7 @@ std::string folderFor(const std::string& name) {
 void removeFolder(const std::string& folder) {
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
+    if (ec) std::fprintf(stderr, "table_bench: %s not removed: %s\n", folder.c_str(), ec.message().c_str());
 }
 
 const std::string kGga = nmeaSentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
@@ -305,7 +308,12 @@ int main(int argc, char** argv) {
         removeFolder(g_folder);
         return 1;
     }
-    if (child == 0) _exit(runBenchmarks(argc, argv));
+    if (child == 0) {
+        // Without its parent nobody would remove the folder: the benchmarks end with it.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() == 1) _exit(1);
+        _exit(runBenchmarks(argc, argv));
+    }
     g_child = child;
     struct sigaction forward {};
     forward.sa_handler = forwardSignal;
