@@ -282,10 +282,9 @@ int ALERT(const std::string& message, const std::vector<std::string>& options, i
 namespace {
 QDate qdateOf(const Date& d) { return d.empty() ? QDate() : QDate(d.year(), d.month(), d.day()); }
 Date dateOf(const QDate& d) { return d.isValid() ? Date::fromYmd(d.year(), d.month(), d.day()) : Date(); }
-}  // namespace
-
 // The day before the first one the calendar knows stands for the empty date, shown blank.
 const QDate kNoDate = QDate(1, 1, 1).addDays(-1);
+}  // namespace
 
 DatePicker::DatePicker(Date& value, QWidget* parent) : QDateEdit(parent), value_(value) {
     setCalendarPopup(true);
