@@ -199,9 +199,9 @@ bool Table::orderLast(const CdxTag& tag, CdxCursor& c) const { return tag.descen
 bool Table::orderNext(CdxCursor& c) const { return c.tag->descending ? index_->prev(c) : index_->next(c); }
 bool Table::orderPrev(CdxCursor& c) const { return c.tag->descending ? index_->next(c) : index_->prev(c); }
 
-void Table::standOn(const CdxCursor& c) {
+void Table::standOn(CdxCursor&& c) {
     load(c.recno());
-    cursor_ = c;
+    cursor_ = std::move(c);
     cursorOnRecord_ = true;
 }
 
@@ -220,7 +220,7 @@ void Table::goToEnd(bool first) {
         bool ok = first ? orderFirst(*tag, c) : orderLast(*tag, c);
         while (ok && !cursorVisible(c)) ok = first ? orderNext(c) : orderPrev(c);
         if (ok) {
-            standOn(c);
+            standOn(std::move(c));
             return;
         }
     } else if (const std::uint32_t r = first ? nextVisible(1, 1) : nextVisible(file_->recordCount(), -1)) {
@@ -261,7 +261,8 @@ void Table::indexedSkip(long n) {
         if (eof_) return;
         bool exact = false;
         const bool placed = placeCursor(exact);
-        c = cursor_;
+        c = std::move(cursor_);
+        cursorOnRecord_ = false;  // until standOn puts it back
         if (exact) ok = orderNext(c);
         else if (!tag.descending) ok = placed;
         else ok = placed ? index_->prev(c) : index_->last(tag, c);  // the entry before the place
@@ -280,7 +281,8 @@ void Table::indexedSkip(long n) {
         } else {
             bool exact = false;
             const bool placed = placeCursor(exact);
-            c = cursor_;
+            c = std::move(cursor_);
+            cursorOnRecord_ = false;  // until standOn puts it back
             if (!tag.descending) ok = placed ? index_->prev(c) : index_->last(tag, c);
             else ok = exact ? index_->next(c) : placed;  // in the tree, the entry after the place
         }
@@ -296,7 +298,7 @@ void Table::indexedSkip(long n) {
             return;
         }
     }
-    standOn(c);
+    standOn(std::move(c));
 }
 
 void Table::skip(long n) {
@@ -585,7 +587,7 @@ bool Table::seekEntry(const Value& value, bool last, CdxCursor& c) {
 bool Table::seek(const Value& value, bool soft) {
     CdxCursor c;
     const bool ok = seekEntry(value, false, c);
-    if (ok && (found_ || soft)) standOn(c);
+    if (ok && (found_ || soft)) standOn(std::move(c));
     else setEof();
     return found_;
 }
@@ -593,7 +595,7 @@ bool Table::seek(const Value& value, bool soft) {
 bool Table::seekLast(const Value& value) {
     CdxCursor c;
     if (seekEntry(value, true, c)) {
-        standOn(c);
+        standOn(std::move(c));
     } else {
         goTop();
         bof_ = true;

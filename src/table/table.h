@@ -145,7 +145,7 @@ private:
     bool orderPrev(CdxCursor& c) const;
     bool placeCursor(bool& exact);
     void indexedSkip(long n);
-    void standOn(const CdxCursor& c);
+    void standOn(CdxCursor&& c);
     bool seekEntry(const Value& value, bool last, CdxCursor& c);
     void checkTagsWritable() const;
     std::vector<std::optional<std::string>> keysOf(const std::string& record) const;
