@@ -28,6 +28,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/text.h"
 #include "gps/gpslog.h"
@@ -273,7 +274,14 @@ void printRatios(const std::map<std::string, double>& medians) {
     }
 }
 
+// The repetitions of the appending benchmarks are interleaved at random by default, so that a
+// shared disk's slow and quick minutes fall on all of them alike (a flag given overrides it).
 int runBenchmarks(int argc, char** argv) {
+    std::vector<char*> args(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    argc = static_cast<int>(args.size());
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     MedianKeeper reporter;
@@ -281,6 +289,7 @@ int runBenchmarks(int argc, char** argv) {
     benchmark::Shutdown();
     closeAllTables();
     printRatios(reporter.medians);
+    std::fflush(nullptr);  // the child ends with _exit, which writes no buffer
     return 0;
 }
 
