@@ -152,9 +152,9 @@ TEST(NmeaCommand, LogsAndMarksInTheGivenFolder) {
         EXPECT_NE(r.out.find(c.options.empty() ? R"("lLog":false)" : R"("lLog":true)"), std::string::npos) << c.what;
         const std::string gps = test::readFile(dir.file("gps.dbf"));
         const std::string marker = test::readFile(dir.file("marker.dbf"));
-        EXPECT_EQ(gps.size(), 259u + 49u * static_cast<unsigned>(c.gpsRecords)) << c.what;
+        EXPECT_EQ(gps.size(), 259u + 50u * static_cast<unsigned>(c.gpsRecords)) << c.what;
         ASSERT_EQ(marker.size(), 259u + 112u * static_cast<unsigned>(c.markerRecords)) << c.what;
-        EXPECT_EQ(gps.substr(258, 49), " 1994032312:35:19 48.117300 11.516667" "8" "  545" " 41.44") << c.what;
+        EXPECT_EQ(gps.substr(258, 50), " 1994032312:35:19 48.117300 11.516667" " 8" "  545" " 41.44") << c.what;
         EXPECT_EQ(marker.substr(marker.size() - 1 - 75, 75), c.markerTexts) << c.what;
     }
 
