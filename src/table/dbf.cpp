@@ -303,6 +303,20 @@ bool DbfFile::readRecord(std::uint32_t recno, std::string& record) const {
     return readAll(fd_, record.data(), record.size(), at);
 }
 
+std::uint32_t DbfFile::readRecords(std::uint32_t first, std::uint32_t count, std::string& records) const {
+    records.clear();
+    if (first < 1 || first > count_ || count == 0) return 0;
+    // A block cut short (the file shorter than its header says) falls back to the single record.
+    for (std::uint32_t n = std::min(count, count_ - first + 1);; n = 1) {
+        records.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(recordLength_));
+        const off_t at = static_cast<off_t>(headerLength_) + static_cast<off_t>(first - 1) * recordLength_;
+        if (readAll(fd_, records.data(), records.size(), at)) return n;
+        if (n == 1) break;
+    }
+    records.clear();
+    return 0;
+}
+
 std::string DbfFile::blankRecord() const {
     std::string r(static_cast<std::size_t>(recordLength_), ' ');
     for (const FieldInfo& f : fields_) {

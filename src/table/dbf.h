@@ -88,6 +88,10 @@ public:
 
     // The record's bytes (deletion byte first); false when recno is not a record of the file.
     bool readRecord(std::uint32_t recno, std::string& record) const;
+    // Up to `count` consecutive records from `first` in one read, their bytes one after the other;
+    // the number of records read, 0 when `first` is not a record of the file. A reader that walks
+    // a whole table takes it in blocks instead of one system call per record.
+    std::uint32_t readRecords(std::uint32_t first, std::uint32_t count, std::string& records) const;
     // A record of blank fields, as appended: blanks, binary zeros for I, Y, B, T and FoxPro memos.
     std::string blankRecord() const;
 
