@@ -1,6 +1,7 @@
 // Position and marker logging: the receiver's fixes to "gps.dbf" and its markers to "marker.dbf",
-// dBase III tables in the program folder, created when missing (never re-created) and kept open
-// under the aliases "GPS" and "MARKER" for the rest of the run.
+// dBase III tables in the program folder, found whatever the case of their names, created when
+// missing (never re-created) and kept open under the aliases "GPS" and "MARKER" for the rest of
+// the run. Each record goes to the file whole and is counted once it is on the device.
 #pragma once
 
 #include <string>
@@ -13,7 +14,8 @@ namespace zentrav {
 
 class TGps;
 
-// The two tables' structures, in field order.
+// The two tables' structures, in field order, as the program creates them (a "gps.dbf" whose SAT
+// is one digit wide, made before SAT had two, is extended as it is).
 const std::vector<FieldSpec>& gpsLogFields();
 const std::vector<FieldSpec>& markerLogFields();
 

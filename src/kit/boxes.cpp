@@ -1,6 +1,7 @@
 #include "kit/boxes.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QProgressBar>
@@ -288,26 +289,37 @@ int ALERT(const std::string& message, const std::vector<std::string>& options, i
 namespace {
 QDate qdateOf(const Date& d) { return d.empty() ? QDate() : QDate(d.year(), d.month(), d.day()); }
 Date dateOf(const QDate& d) { return d.isValid() ? Date::fromYmd(d.year(), d.month(), d.day()) : Date(); }
+// The day before the first one the calendar knows stands for the empty date, shown blank.
+const QDate kNoDate = QDate(1, 1, 1).addDays(-1);
 }  // namespace
 
 DatePicker::DatePicker(Date& value, QWidget* parent) : QDateEdit(parent), value_(value) {
     setCalendarPopup(true);
     setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
-    setMinimumDate(QDate(1, 1, 1));
+    setMinimumDate(kNoDate);
+    setSpecialValueText(QStringLiteral(" "));
     setMaximumDate(QDate(9999, 12, 31));
+    calendarWidget()->installEventFilter(this);
     refresh();
-    connect(this, &QDateEdit::dateChanged, this, [this](QDate d) {
-        if (const Date picked = dateOf(d); !picked.empty()) value_ = picked;
-    });
+    connect(this, &QDateEdit::dateChanged, this, [this](QDate d) { value_ = dateOf(d); });
 }
 
 void DatePicker::refresh() {
     const QSignalBlocker quiet(this);
-    setDate(value_.empty() ? QDate::currentDate() : qdateOf(value_));
+    setDate(value_.empty() ? kNoDate : qdateOf(value_));
+}
+
+// An empty date's calendar opens on today's month, with no day picked.
+bool DatePicker::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == calendarWidget() && event->type() == QEvent::Show && value_.empty()) {
+        const QDate today = QDate::currentDate();
+        calendarWidget()->setCurrentPage(today.year(), today.month());
+    }
+    return QDateEdit::eventFilter(watched, event);
 }
 
 DateBox::DateBox(const std::string& title, const std::string& prompt, const Date& date, QWidget* owner)
-    : QDialog(owner ? owner : activeOwner(), boxFlags()), working_(date.empty() ? Date::today() : date) {
+    : QDialog(owner ? owner : activeOwner(), boxFlags()), working_(date) {
     setModal(true);
     placeOnScreen(this, PanelFrame::TitleBar);
     setFont(kitFont());

@@ -159,14 +159,18 @@ private:
 int ALERT(const std::string& message = {}, const std::vector<std::string>& options = {}, int defaultOption = 0,
           const std::optional<std::string>& title = {});
 
-// The platform's date picker, bound to a date: it shows the date (today when the date is empty)
-// and every change the user makes goes into it.
+// The platform's date picker, bound to a date: it shows the date, blank when the date is empty
+// (its calendar then opens on today's month), and every change the user makes goes into it. An
+// empty date stays empty until the user picks a day.
 class DatePicker : public QDateEdit {
     Q_OBJECT
 public:
     explicit DatePicker(Date& value, QWidget* parent = nullptr);
     // Shows the bound date again.
     void refresh();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     Date& value_;
@@ -198,6 +202,7 @@ private:
 };
 
 // DMSGGET: true when the user confirmed with "&Ok"; only then does `date` receive the date picked.
+// An empty date stays empty unless the user picks a day.
 // An absent title gives a box with an empty title.
 bool DMSGGET(const std::optional<std::string>& title, const std::string& prompt, Date& date);
 

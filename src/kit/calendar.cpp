@@ -217,7 +217,8 @@ Date MSGDATE(const Date& date, const std::optional<std::string>& prompt, MaskedE
 
     CalendarDialog dialog(start, prompt, now);
     dialog.exec();
-    const Date result = dialog.result();
+    // Only a tap picks a date: closed another way, the date given comes back, an empty one empty.
+    const Date result = dialog.picked().value_or(date);
     if (field) {
         field->varPut(DTOC(result));
         field->refresh();

@@ -107,11 +107,12 @@ private:
 // Re-lays the calendar after a change of month (mode 1) or year (modes 3 and 4).
 void MOVECALENDAR(CalendarDialog& dialog, int mode, int month = 0);
 
-// Shows the calendar on `date` (today when empty) and returns the date tapped, or the starting
-// date when the dialog closes without a tap. `prompt`, when given, is the title. `field`, when
-// given, receives the result (as date text) and is redisplayed. While the calendar is open dates
-// are written "dd/mm/yy" (with four-digit years "dd/mm/yyyy"); the format comes back afterwards.
-// `today` gives today's date (the clock's by default).
+// Shows the calendar on `date` (on today when empty) and returns the date tapped, or `date` when
+// the dialog closes without a tap (an empty date stays empty: today was never picked). `prompt`,
+// when given, is the title. `field`, when given, receives the result (as date text) and is
+// redisplayed. While the calendar is open dates are written "dd/mm/yy" (with four-digit years
+// "dd/mm/yyyy"); the format comes back afterwards. `today` gives today's date (the clock's by
+// default).
 Date MSGDATE(const Date& date = {}, const std::optional<std::string>& prompt = {}, MaskedEdit* field = nullptr,
              const std::function<Date()>& today = {});
 

@@ -29,6 +29,7 @@ constexpr int kMaxDepth = 32;
 constexpr std::uint16_t kRoot = 1;
 constexpr std::uint16_t kLeaf = 2;
 constexpr long kJulianDayOfDay0 = 1721426;     // Julian day number of 1 January of year 1
+constexpr long kJulianDayOfLastDay = 5373484;  // of 31 December 9999
 constexpr std::uint8_t kOptionUnique = 0x01;
 constexpr std::uint8_t kOptionNullable = 0x02;
 constexpr std::uint8_t kOptionFor = 0x08;
@@ -174,12 +175,13 @@ std::string encodeInterior(const std::vector<std::string>& keys, const std::vect
 }
 
 std::string tagHeader(std::uint32_t root, int keyLength, std::uint8_t options, std::uint8_t signature,
-                      const std::string& key, const std::string& condition) {
+                      const std::string& key, const std::string& condition, bool descending) {
     std::string h(kHeaderBytes, '\0');
     put32(&h[0], root);
     put16(&h[12], static_cast<unsigned>(keyLength));
     h[14] = static_cast<char>(options);
     h[15] = static_cast<char>(signature);
+    put16(&h[502], descending ? 1 : 0);
     put16(&h[504], static_cast<unsigned>(key.size() + 1));
     put16(&h[506], static_cast<unsigned>(condition.size() + 1));
     put16(&h[510], static_cast<unsigned>(key.size() + 1));
@@ -263,6 +265,7 @@ std::unique_ptr<CdxIndex> CdxIndex::open(const std::string& path, const DbfFile&
 }
 
 void CdxIndex::load(const DbfFile& table) {
+    codePage_ = table.codePage();
     cache_.clear();
     tags_.clear();
     specs_.clear();
@@ -298,7 +301,7 @@ void CdxIndex::load(const DbfFile& table) {
         tags_.push_back(std::move(tag));
     }
     std::sort(tags_.begin(), tags_.end(), [](const auto& a, const auto& b) { return a->header < b->header; });
-    for (const auto& t : tags_) specs_.push_back({t->name, t->keyText, t->forText, t->unique()});
+    for (const auto& t : tags_) specs_.push_back({t->name, t->keyText, t->forText, t->unique(), t->descending});
 }
 
 int CdxIndex::tagIndex(std::string_view name) const {
@@ -337,7 +340,9 @@ CdxIndex::Page CdxIndex::readPage(std::uint32_t offset, const CdxTag& tag) const
         const std::uint32_t recnoMask = get32(b + 14);
         const unsigned dupMask = b[18], trailMask = b[19];
         const int recnoBits = b[20], dupBits = b[21], bytesPerEntry = b[23];
-        if (bytesPerEntry < 1 || bytesPerEntry > 8 || recnoBits + dupBits + b[22] > bytesPerEntry * 8 ||
+        // Record numbers have 32 bits at most, the counts (up to the key length) 16.
+        if (bytesPerEntry < 1 || bytesPerEntry > 8 || recnoBits > 32 || dupBits > 16 || b[22] > 16 ||
+            recnoBits + dupBits + b[22] > bytesPerEntry * 8 ||
             kLeafHead + n * bytesPerEntry > static_cast<int>(kPage))
             damaged();
         int dataEnd = static_cast<int>(kPage);
@@ -479,6 +484,26 @@ bool CdxIndex::seek(const CdxTag& tag, std::string_view prefix, CdxCursor& c) co
     return true;
 }
 
+bool CdxIndex::seekLast(const CdxTag& tag, std::string_view prefix, CdxCursor& c) const {
+    // The first entry greater than the prefix, then one back; none greater: the very last.
+    Page p = readPage(tag.root, tag);
+    for (int depth = 0; !p.leaf(); ++depth) {
+        if (depth > kMaxDepth) damaged();
+        std::size_t i = 0;
+        while (i < p.size() && comparePrefix(p.keys[i], prefix) <= 0) ++i;
+        if (i == p.size()) return last(tag, c) && comparePrefix(c.key(), prefix) <= 0;
+        p = readPage(p.children[i], tag);
+    }
+    std::size_t i = 0;
+    while (i < p.size() && comparePrefix(p.keys[i], prefix) <= 0) ++i;
+    if (!toCursor(tag, std::move(p), static_cast<int>(i), c)) return last(tag, c) && comparePrefix(c.key(), prefix) <= 0;
+    while (comparePrefix(c.key(), prefix) <= 0)
+        if (!next(c)) return last(tag, c) && comparePrefix(c.key(), prefix) <= 0;
+    return prev(c);
+}
+
+void CdxIndex::setUnusable(std::size_t tag, const std::string& why) { tags_[tag]->error = why; }
+
 CdxIndex::Page CdxIndex::descend(const CdxTag& tag, const std::string& key, std::uint32_t recno,
                                  std::vector<Step>* path) const {
     Page p = readPage(tag.root, tag);
@@ -522,6 +547,8 @@ std::optional<std::string> CdxIndex::recordKey(const CdxTag& tag, const DbfFile&
     const ExprResult r = tag.key->eval(table, record);
     const auto length = static_cast<std::size_t>(tag.keyLength - (tag.nullable ? 1 : 0));
     if (r.null && tag.nullable) return std::string(static_cast<std::size_t>(tag.keyLength), '\0');
+    // A NULL in a tag that has no room for it (the value of a NULL field inside a longer
+    // expression) is keyed as the blank value: the empty text, 0 or the empty date.
     std::string body;
     switch (tag.kind) {
     case KeyKind::Character:
@@ -529,7 +556,11 @@ std::optional<std::string> CdxIndex::recordKey(const CdxTag& tag, const DbfFile&
         break;
     case KeyKind::Double: body = encodeDouble(r.value.number().value()); break;
     case KeyKind::Date: body = encodeDouble(static_cast<double>(julianDay(r.value.date()))); break;
-    case KeyKind::Integer: body = encodeInteger(static_cast<std::int32_t>(r.value.number().value())); break;
+    case KeyKind::Integer: {
+        const double v = r.value.number().value();
+        body = encodeInteger(std::isnan(v) ? 0 : static_cast<std::int32_t>(std::clamp(v, -2147483648.0, 2147483647.0)));
+        break;
+    }
     }
     return tag.nullable ? "\x80" + body : body;
 }
@@ -543,7 +574,7 @@ std::string CdxIndex::seekKey(const CdxTag& tag, const Value& value) const {
     switch (tag.kind) {
     case KeyKind::Character:
         if (value.type() != 'C') mismatch();
-        body = value.text().substr(0, static_cast<std::size_t>(tag.keyLength - (tag.nullable ? 1 : 0)));
+        body = fromProgramText(codePage_, value.text()).substr(0, static_cast<std::size_t>(tag.keyLength - (tag.nullable ? 1 : 0)));
         break;
     case KeyKind::Double:
         if (value.type() != 'N') mismatch();
@@ -557,7 +588,7 @@ std::string CdxIndex::seekKey(const CdxTag& tag, const Value& value) const {
         if (value.type() != 'N') mismatch();
         // The first whole number not lower than the value.
         const double v = std::clamp(std::ceil(value.number().value()), -2147483648.0, 2147483647.0);
-        body = encodeInteger(static_cast<std::int32_t>(v));
+        body = encodeInteger(std::isnan(v) ? 0 : static_cast<std::int32_t>(v));
         break;
     }
     }
@@ -571,11 +602,12 @@ Value CdxIndex::keyValue(const CdxTag& tag, const std::string& key) const {
         body.remove_prefix(1);
     }
     switch (tag.kind) {
-    case KeyKind::Character: return std::string(body);
+    case KeyKind::Character: return toProgramText(codePage_, body);
     case KeyKind::Double: return Number::computed(decodeDouble(body));
     case KeyKind::Date: {
+        // A day number outside the calendar (the empty date's 0, or a damaged key) is no date.
         const double jd = decodeDouble(body);
-        if (jd <= 0) return Date();
+        if (!(jd >= kJulianDayOfDay0 && jd <= kJulianDayOfLastDay)) return Date();
         return Date::fromYmd(1, 1, 1).addDays(static_cast<long>(jd) - kJulianDayOfDay0);
     }
     case KeyKind::Integer:
@@ -701,7 +733,6 @@ void CdxIndex::storeNode(CdxTag& tag, std::vector<Step>& path, Page& node) {
 
 void CdxIndex::insert(CdxTag& tag, const std::string& key, std::uint32_t recno) {
     if (readOnly_) throw RuntimeError(fromUtf8("El índice es de solo lectura"), {}, fileArgument(path_));
-    if (tag.descending) throw RuntimeError(fromUtf8("Índice descendente: no se puede actualizar"), tag.name, fileArgument(path_));
     std::vector<Step> path;
     Page leaf = descend(tag, key, recno, &path);
     std::size_t i = 0;
@@ -853,6 +884,7 @@ void CdxIndex::create(const std::string& path, const DbfFile& table, const std::
             throw RuntimeError(fromUtf8("Nombre de etiqueta no válido"), s.name, fileArgument(path));
         prepareTag(*tag, table, true);
         if (s.unique) tag->options |= kOptionUnique;
+        tag->descending = s.descending;
         tags.push_back(std::move(tag));
     }
     if (tags.empty() || tags.size() > 40) throw RuntimeError(fromUtf8("Número de etiquetas no válido"), {}, fileArgument(path));
@@ -882,7 +914,8 @@ void CdxIndex::create(const std::string& path, const DbfFile& table, const std::
             e.erase(std::unique(e.begin(), e.end(), [](const auto& a, const auto& b) { return a.first == b.first; }), e.end());
         const std::uint32_t header = at;
         const TagPages pages = layoutTag(*tags[t], e, header + kHeaderBytes);
-        std::string bytes = tagHeader(pages.root, tags[t]->keyLength, tags[t]->options, 1, tags[t]->keyText, tags[t]->forText);
+        std::string bytes = tagHeader(pages.root, tags[t]->keyLength, tags[t]->options, 1, tags[t]->keyText,
+                                      tags[t]->forText, tags[t]->descending);
         for (const std::string& p : pages.bytes) bytes += p;
         at += static_cast<std::uint32_t>(bytes.size());
         tagBytes.push_back(std::move(bytes));
@@ -897,7 +930,7 @@ void CdxIndex::create(const std::string& path, const DbfFile& table, const std::
     }
     const std::string dirLeaf = encodeLeaf(nameKeys, nameOffsets, kTagNameLength, ' ', kRoot | kLeaf, -1, -1);
     if (dirLeaf.empty()) throw RuntimeError(fromUtf8("Número de etiquetas no válido"), {}, fileArgument(path));
-    file.replace(0, kHeaderBytes, tagHeader(kHeaderBytes, kTagNameLength, 0xE0, 0, "", ""));
+    file.replace(0, kHeaderBytes, tagHeader(kHeaderBytes, kTagNameLength, 0xE0, 0, "", "", false));
     file.replace(kHeaderBytes, kPage, dirLeaf);
     for (const std::string& b : tagBytes) file += b;
 

@@ -20,7 +20,10 @@
 //                   in its lowest bits, then the duplicate count (leading bytes shared with the
 //                   previous key of the page), then the trailing count (trailing blanks of a
 //                   character key, zero bytes of others, left out)
-// Keys: character keys are the text's bytes; numbers and dates 8-byte doubles (dates as the
+// A descending tag (502 set) keeps its keys in the same ascending tree; its order is the tree's
+// read from the other end, so walks, seeks and updates work on the tree as on any other tag and
+// only the direction of the moves differs (table.cpp).
+// Keys: character keys are the text's bytes, in the table's code page; numbers and dates 8-byte doubles (dates as the
 // Julian day number), big-endian, with the sign bit set for positive values and every bit
 // inverted for negative ones; integer fields 4 bytes big-endian with the sign bit flipped. A key
 // that may be NULL carries one more leading byte: 0x00 for NULL (then all bytes zero), 0x80 else.
@@ -53,7 +56,10 @@ struct CdxTag {
     std::string forText;
     std::unique_ptr<Expression> key;
     std::unique_ptr<Expression> condition;  // null when the tag has no FOR clause
-    std::string error;  // why the expressions cannot be evaluated (empty when they can)
+    // Why the program cannot compute this tag's keys as they are stored (an expression outside the
+    // language, a code page it does not know, stored keys that differ from the computed ones);
+    // empty when it can. Such a tag can be walked in its stored order but not sought or updated.
+    std::string error;
     KeyKind kind = KeyKind::Character;
     bool nullable = false;
     char pad = ' ';  // the byte that trailing counts stand for
@@ -81,6 +87,7 @@ struct CdxTagSpec {
     std::string key;
     std::string forCondition;
     bool unique = false;
+    bool descending = false;
 };
 
 class CdxIndex {
@@ -97,6 +104,7 @@ public:
     static void create(const std::string& path, const DbfFile& table, const std::vector<CdxTagSpec>& tags);
 
     const std::string& path() const { return path_; }
+    bool readOnly() const { return readOnly_; }
     // The tags in the order they were created (the order of their headers in the file).
     std::size_t tagCount() const { return tags_.size(); }
     const CdxTag& tag(std::size_t i) const { return *tags_[i]; }
@@ -110,10 +118,14 @@ public:
     std::optional<std::string> recordKey(const CdxTag& tag, const DbfFile& table, const std::string& record,
                                          bool applyFor = true) const;
     // The key bytes that a seek for this value compares with (a text may be shorter than the
-    // key). Throws RuntimeError when the value's type does not suit the tag.
+    // key; it goes into the table's code page). Throws RuntimeError when the value's type does not
+    // suit the tag.
     std::string seekKey(const CdxTag& tag, const Value& value) const;
-    // A stored key as a value of the tag's type (a NULL key gives no value).
+    // A stored key as a value of the tag's type (a NULL key gives no value; texts in the program's
+    // character set).
     Value keyValue(const CdxTag& tag, const std::string& key) const;
+    // Marks a tag as one whose stored keys the program cannot reproduce (CdxTag::error).
+    void setUnusable(std::size_t tag, const std::string& why);
 
     // Cursor moves; false when there is no such entry (the cursor is then not valid).
     bool first(const CdxTag& tag, CdxCursor& c) const;
@@ -122,6 +134,8 @@ public:
     bool prev(CdxCursor& c) const;
     // The first entry whose key, compared over the length of `prefix`, is not lower than it.
     bool seek(const CdxTag& tag, std::string_view prefix, CdxCursor& c) const;
+    // The last entry whose key, compared over the length of `prefix`, is not greater than it.
+    bool seekLast(const CdxTag& tag, std::string_view prefix, CdxCursor& c) const;
     // The first entry not lower than (key, recno).
     bool locate(const CdxTag& tag, const std::string& key, std::uint32_t recno, CdxCursor& c) const;
 
@@ -153,6 +167,7 @@ private:
     std::string path_;
     int fd_ = -1;
     bool readOnly_ = false;
+    CodePage codePage_ = CodePage::Windows1252;
     // Pages read or written, by offset, while no other program can change the file (exclusive
     // use, or a file nobody may write): a walk or a seek then costs no system call per page.
     bool cacheable_ = false;

@@ -123,6 +123,7 @@ void DbfFile::create(const std::string& path, const std::vector<FieldSpec>& fiel
     std::string bytes(static_cast<std::size_t>(headerLength) + 1, '\0');
     bytes[0] = 0x03;
     putHeaderDate(&bytes[1], Date::today());
+    bytes[29] = static_cast<char>(kLanguageByteWindows1252);
     put16(&bytes[8], static_cast<unsigned>(headerLength));
     put16(&bytes[10], static_cast<unsigned>(recordLength));
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -194,6 +195,9 @@ void DbfFile::readStructure() {
     headerLength_ = get16(h + 8);
     recordLength_ = get16(h + 10);
     tableFlags_ = h[28];
+    languageByte_ = h[29];
+    codePage_ = codePageOfLanguageByte(languageByte_);
+    updatePending_ = h[14] != 0;
     if (!isKnownVersion(version_) || headerLength_ < kHeaderSize + kDescriptorSize + 1 ||
         static_cast<std::uint64_t>(headerLength_) > size || recordLength_ < 2)
         fail("El fichero no es una tabla válida");
@@ -299,6 +303,20 @@ bool DbfFile::readRecord(std::uint32_t recno, std::string& record) const {
     return readAll(fd_, record.data(), record.size(), at);
 }
 
+std::uint32_t DbfFile::readRecords(std::uint32_t first, std::uint32_t count, std::string& records) const {
+    records.clear();
+    if (first < 1 || first > count_ || count == 0) return 0;
+    // A block cut short (the file shorter than its header says) falls back to the single record.
+    for (std::uint32_t n = std::min(count, count_ - first + 1);; n = 1) {
+        records.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(recordLength_));
+        const off_t at = static_cast<off_t>(headerLength_) + static_cast<off_t>(first - 1) * recordLength_;
+        if (readAll(fd_, records.data(), records.size(), at)) return n;
+        if (n == 1) break;
+    }
+    records.clear();
+    return 0;
+}
+
 std::string DbfFile::blankRecord() const {
     std::string r(static_cast<std::size_t>(recordLength_), ' ');
     for (const FieldInfo& f : fields_) {
@@ -333,7 +351,17 @@ int DbfFile::setNull(std::string& record, int field, bool null) const {
     return nullFlagsField_;
 }
 
+bool DbfFile::isBinary(int field) const { return (fields_[static_cast<std::size_t>(field)].flags & 0x04) != 0; }
+
 Value DbfFile::fieldValue(const std::string& record, int field) const {
+    Value v = storedValue(record, field);
+    const char type = fields_[static_cast<std::size_t>(field)].type;
+    if (v.type() == 'C' && type != 'G' && codePage_ != CodePage::Windows1252 && !isBinary(field))
+        return toProgramText(codePage_, v.text());
+    return v;
+}
+
+Value DbfFile::storedValue(const std::string& record, int field) const {
     const FieldInfo& f = fields_[static_cast<std::size_t>(field)];
     if (isNull(record, field)) return Value();
     const std::string_view raw = rawField(record, field);
@@ -381,6 +409,7 @@ std::string DbfFile::memoText(const std::string& record, int field) const {
     struct stat st {};
     if (fstat(memoFd_, &st) != 0) return {};
     const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+    if (block >= size / memoBlockSize_ + 1) return {};
     const std::uint64_t at = block * memoBlockSize_;
     if (at >= size) return {};
     if (memoIsFpt_) {
@@ -404,7 +433,8 @@ std::string DbfFile::memoText(const std::string& record, int field) const {
 // Writing
 //
 // Field encodings:
-//   C  the text, left-aligned, padded with blanks, cut at the field's length
+//   C  the text in the table's code page, left-aligned, padded with blanks, cut at the field's
+//      length (a binary field takes the bytes as they are)
 //   N  decimal text with the field's decimals, rounded half away from zero, right-aligned; a
 //      number that does not fit is written with fewer decimals when that makes it fit
 //      (-121.314190 in N(10,6) is " -121.31419"), else the field is left blank
@@ -427,7 +457,8 @@ std::string DbfFile::encodeField(int field, const Value& value) const {
     switch (f.type) {
     case 'C':
         if (value.type() != 'C') typeError();
-        return padRight(value.text(), len);
+        if (isBinary(field)) return padRight(value.text(), len);
+        return padRight(fromProgramText(codePage_, value.text()), len);
     case 'N':
     case 'F': {
         if (value.type() != 'N') typeError();
@@ -548,6 +579,14 @@ void DbfFile::zap() {
     if (!writeAll(fd_, &eof, 1, headerLength_) || ftruncate(fd_, headerLength_ + 1) != 0)
         fail("Error de escritura en la tabla");
     syncData();
+}
+
+void DbfFile::setUpdatePending(bool pending) {
+    if (readOnly_ || pending == updatePending_) return;
+    const char b = pending ? 1 : 0;
+    written_ = true;
+    if (!writeAll(fd_, &b, 1, 14)) fail("Error de escritura en la tabla");
+    updatePending_ = pending;
 }
 
 void DbfFile::setIndexFlag(bool on) {

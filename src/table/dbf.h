@@ -6,7 +6,11 @@
 //   header, 32 bytes   0 version (0x03 dBase III; 0x30/0x31 Visual FoxPro, 0x83/0xF5 with memo)
 //                      1-3 date of the last write (year - 1900, month, day)
 //                      4 record count (4 bytes)   8 header length (2)   10 record length (2)
+//                      14 an update of the table and its index is under way (set by this
+//                      program around each write that changes an index; a crash leaves it set)
 //                      28 table flags (1: a compound index belongs to the table, 2: memo file)
+//                      29 language byte: the code page of the texts (codepage.h); the tables this
+//                      module creates declare Windows-1252 (0x03)
 //   descriptors        32 bytes each: name (11, zero-padded), type, 4 bytes (FoxPro: the field's
 //                      offset in the record), length, decimals (for "C" the high byte of the
 //                      length), 18 flags (FoxPro: 1 system, 2 may be NULL, 4 binary)
@@ -23,6 +27,7 @@
 #include <vector>
 
 #include "core/value.h"
+#include "table/codepage.h"
 
 namespace zentrav {
 
@@ -69,6 +74,8 @@ public:
     std::uint8_t version() const { return version_; }
     Date lastUpdate() const { return lastUpdate_; }
     std::uint8_t tableFlags() const { return tableFlags_; }
+    std::uint8_t languageByte() const { return languageByte_; }
+    CodePage codePage() const { return codePage_; }
     std::uint32_t recordCount() const { return count_; }
     int recordLength() const { return recordLength_; }
     const std::vector<FieldInfo>& fields() const { return fields_; }
@@ -81,19 +88,29 @@ public:
 
     // The record's bytes (deletion byte first); false when recno is not a record of the file.
     bool readRecord(std::uint32_t recno, std::string& record) const;
+    // Up to `count` consecutive records from `first` in one read, their bytes one after the other;
+    // the number of records read, 0 when `first` is not a record of the file. A reader that walks
+    // a whole table takes it in blocks instead of one system call per record.
+    std::uint32_t readRecords(std::uint32_t first, std::uint32_t count, std::string& records) const;
     // A record of blank fields, as appended: blanks, binary zeros for I, Y, B, T and FoxPro memos.
     std::string blankRecord() const;
 
-    // Field values of a record held in memory. NULL fields give no value.
+    // Field values of a record held in memory. NULL fields give no value. Texts come in the
+    // program's character set (Windows-1252), whatever the table's code page.
     Value fieldValue(const std::string& record, int field) const;
+    // The same with texts as the table stores them, in its own code page (what index keys see).
+    Value storedValue(const std::string& record, int field) const;
+    // Whether a field's texts are bytes that no code page applies to (FoxPro's binary fields).
+    bool isBinary(int field) const;
     bool isNull(const std::string& record, int field) const;
     // Sets or clears a field's NULL bit in a record held in memory; the index of the _NullFlags
     // field that changed, or -1 when the field cannot be NULL.
     int setNull(std::string& record, int field, bool null) const;
     std::string_view rawField(const std::string& record, int field) const;
 
-    // The stored bytes of a value in a field (see the encodings at encodeField in dbf.cpp).
-    // Throws RuntimeError when the value's type does not suit the field.
+    // The stored bytes of a value in a field (see the encodings at encodeField in dbf.cpp); texts
+    // go into the table's code page. Throws RuntimeError when the value's type does not suit the
+    // field.
     std::string encodeField(int field, const Value& value) const;
 
     // Appends a record; the record and the end-of-file mark reach the device before the header's
@@ -116,6 +133,11 @@ public:
 
     // Sets or clears the table flag "a compound index belongs to the table" (header byte 28).
     void setIndexFlag(bool on);
+    // Header byte 14: set while an index of the table is being brought up to date with a write of
+    // this program, so that an open after a crash knows the index may lack that write and may be
+    // completed (table.cpp). It is on the device before the write it announces.
+    bool updatePending() const { return updatePending_; }
+    void setUpdatePending(bool pending);
 
     // The text of a memo field of a record ("" when there is no memo or no memo file).
     std::string memoText(const std::string& record, int field) const;
@@ -133,14 +155,17 @@ private:
     std::uint8_t version_ = 0x03;
     Date lastUpdate_;
     std::uint8_t tableFlags_ = 0;
+    std::uint8_t languageByte_ = kLanguageByteWindows1252;
+    CodePage codePage_ = CodePage::Windows1252;
+    bool updatePending_ = false;
     std::uint32_t count_ = 0;
     int headerLength_ = 0;
     int recordLength_ = 0;
     std::vector<FieldInfo> fields_;
     int nullFlagsField_ = -1;
     bool durable_ = true;
-    bool readOnly_ = false;
-    bool written_ = false;   // something was written since the open: the close waits for the device  // the file gives no write permission: every write is refused
+    bool readOnly_ = false;  // the file gives no write permission: every write is refused
+    bool written_ = false;  // something was written since the open: the close waits for the device
     // Memo companion (.fpt, or .dbt for dBase III): opened read-only when the table has memos.
     int memoFd_ = -1;
     std::uint32_t memoBlockSize_ = 512;

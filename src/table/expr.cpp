@@ -1,6 +1,8 @@
 #include "table/expr.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <vector>
 
 #include "core/error.h"
@@ -31,7 +33,7 @@ public:
     explicit FieldRef(int field) : field_(field) {}
     ExprResult eval(const DbfFile& t, const std::string& record) const override {
         if (t.isNull(record, field_)) return {Value(), true};
-        return {t.fieldValue(record, field_), false};
+        return {t.storedValue(record, field_), false};
     }
     int soleField() const override { return field_; }
 
@@ -66,8 +68,12 @@ public:
         if (op_ == '+' && ta == 'C' && tb == 'C') return {Value(a.value.text() + b.value.text()), false};
         if (ta == 'N' && tb == 'N')
             return {Value(op_ == '+' ? a.value.number() + b.value.number() : a.value.number() - b.value.number()), false};
-        if (ta == 'D' && tb == 'N')
-            return {Value(a.value.date().addDays(static_cast<long>((op_ == '+' ? 1 : -1) * b.value.number().value()))), false};
+        if (ta == 'D' && tb == 'N') {
+            // Beyond ten thousand years every day lies outside the calendar: the empty date.
+            const double days = (op_ == '+' ? 1 : -1) * b.value.number().value();
+            if (!(std::fabs(days) < 4e6)) return {Value(Date()), false};
+            return {Value(a.value.date().addDays(static_cast<long>(days))), false};
+        }
         typeError(op_ == '+' ? "+" : "-");
     }
 
@@ -89,18 +95,26 @@ private:
     std::unique_ptr<Expression> a_;
 };
 
+// A whole-number argument; beyond +-1e6 it is held at the limit (no text is that long).
 int wholeArg(const ExprResult& r, const char* fn) {
     if (r.value.type() != 'N') typeError(fn);
-    return static_cast<int>(INT(r.value.number().value()));
+    constexpr double kLimit = 1e6;
+    const double v = INT(r.value.number().value());
+    return std::isnan(v) ? 0 : static_cast<int>(std::clamp(v, -kLimit, kLimit));
 }
 
-// STR(n, width, decimals): right-aligned in width characters (10 by default), rounded half away
-// from zero; asterisks when it does not fit.
+// STR(n, width, decimals): right-aligned in width characters, rounded half away from zero;
+// asterisks when it does not fit. Without a width it is 10 characters and no decimals, whatever
+// the number's own width and decimals (the rule of xBase index keys).
+constexpr int kStrWidth = 10;
+constexpr int kMaxStrWidth = 255;
 std::string strText(double v, int width, int decimals) {
+    if (width <= 0) return {};
+    if (width > kMaxStrWidth) typeError("STR");
+    decimals = std::min(decimals, width);
     const RoundedDigits d = roundDigits(v, decimals);
     std::string text = (v < 0 && !d.isZero ? "-" : "") + d.whole;
     if (decimals > 0) text += "." + d.fraction;
-    if (width <= 0) return {};
     if (static_cast<int>(text.size()) > width) return std::string(static_cast<std::size_t>(width), '*');
     return padLeft(text, static_cast<std::size_t>(width));
 }
@@ -115,7 +129,7 @@ public:
         if (name_ == "UPPER") {
             if (a[0].null) return {Value(), true};
             if (a[0].value.type() != 'C') typeError(fn);
-            return {Value(upperLatin1(a[0].value.text())), false};
+            return {Value(upperIn(t.codePage(), a[0].value.text())), false};
         }
         if (name_ == "DTOS") {
             if (a[0].null) return {Value(), true};
@@ -126,8 +140,7 @@ public:
             if (a[0].null) return {Value(), true};
             if (a[0].value.type() != 'N') typeError(fn);
             const Number n = a[0].value.number();
-            if (a.size() == 1) return {Value(STR(n)), false};
-            const int width = wholeArg(a[1], fn);
+            const int width = a.size() > 1 ? wholeArg(a[1], fn) : kStrWidth;
             const int decimals = a.size() > 2 ? std::max(0, wholeArg(a[2], fn)) : 0;
             return {Value(strText(n.value(), width, decimals)), false};
         }
@@ -186,17 +199,40 @@ private:
         ++i_;
     }
 
+    // Nesting and length far beyond any key of 240 bytes are refused before they cost a deep
+    // recursion (in the parse, the evaluation and the clean-up alike).
+    static constexpr int kMaxDepth = 32;
+    static constexpr int kMaxOperators = 128;
+    struct Nested {
+        explicit Nested(Parser& p) : p_(p) {
+            if (++p_.depth_ > kMaxDepth) p_.fail();
+        }
+        ~Nested() { --p_.depth_; }
+        Parser& p_;
+    };
+    void countOperator() {
+        if (++operators_ > kMaxOperators) fail();
+    }
+
     std::unique_ptr<Expression> orExpr() {
+        const Nested nested(*this);
         auto e = andExpr();
-        while (accept(".OR.")) e = std::make_unique<Binary>('|', std::move(e), andExpr());
+        while (accept(".OR.")) {
+            countOperator();
+            e = std::make_unique<Binary>('|', std::move(e), andExpr());
+        }
         return e;
     }
     std::unique_ptr<Expression> andExpr() {
         auto e = notExpr();
-        while (accept(".AND.")) e = std::make_unique<Binary>('&', std::move(e), notExpr());
+        while (accept(".AND.")) {
+            countOperator();
+            e = std::make_unique<Binary>('&', std::move(e), notExpr());
+        }
         return e;
     }
     std::unique_ptr<Expression> notExpr() {
+        const Nested nested(*this);
         if (accept(".NOT.")) return std::make_unique<Not>(notExpr());
         skipBlanks();
         if (i_ < s_.size() && s_[i_] == '!' && !(i_ + 1 < s_.size() && s_[i_ + 1] == '=')) {
@@ -211,6 +247,7 @@ private:
             skipBlanks();
             if (i_ < s_.size() && (s_[i_] == '+' || s_[i_] == '-')) {
                 const char op = s_[i_++];
+                countOperator();
                 e = std::make_unique<Binary>(op, std::move(e), primary());
             } else {
                 return e;
@@ -281,6 +318,10 @@ private:
         for (const Arity& a : kFunctions)
             if (fn == a.name) arity = &a;
         if (!arity) fail();
+        // The case rules come from the table's code page: without them UPPER cannot be computed.
+        if (fn == "UPPER" && t_.codePage() == CodePage::Unknown)
+            throw RuntimeError(fromUtf8("Página de códigos de la tabla desconocida"), std::string(s_),
+                               {ErrorArgument{'N', std::to_string(t_.languageByte())}});
         Args args;
         skipBlanks();
         if (i_ < s_.size() && s_[i_] == ')') {
@@ -305,6 +346,8 @@ private:
     std::string_view s_;
     std::size_t i_ = 0;
     const DbfFile& t_;
+    int depth_ = 0;
+    int operators_ = 0;
 };
 
 }  // namespace

@@ -5,9 +5,12 @@
 //   its first 10; an alias prefix "Table1.name" or "Table1->name" is accepted and ignored),
 //   "text" and 'text' literals, numbers, .T. and .F., parentheses,
 //   a + b (texts joined, numbers added), a - b (numbers),
-//   UPPER(c) with the Latin-1 / code page 1252 case rules, DTOS(d), STR(n [, width [, decimals]]),
+//   UPPER(c) with the case rules of the table's code page (a table of a code page the program does
+//   not know refuses it), DTOS(d), STR(n [, width [, decimals]]) (one argument: width 10, no
+//   decimals),
 //   LEFT(c, n), SUBSTR(c, start [, count]), DELETED(), .NOT. x (also !x), x .AND. y, x .OR. y.
 //
+// Fields give their bytes as the table stores them (its code page), so keys are the table's bytes.
 // Anything else is a RuntimeError when the expression is parsed, never a wrong answer.
 #pragma once
 

@@ -14,15 +14,19 @@ Value ULTIMA(const Value& value) {
         return text;
     }
     case 'N': return Value(value.number() + Number::whole(1));
-    case 'D': return value.date().empty() ? value : Value(value.date().addDays(1));
+    // The empty date comes before every day in a date key; the day after it is the first day of
+    // the calendar (1 January of year 1), so that BOTFIL of the empty date ends on the last
+    // record whose date is empty.
+    case 'D': return value.date().empty() ? Value(Date::fromYmd(1, 1, 1)) : Value(value.date().addDays(1));
     default: return value;
     }
 }
 
 // The non-exact comparison of the key with the scope value: a text key begins with the value
-// (its trailing blanks count); numbers and dates are equal.
+// (its trailing blanks count); numbers and dates are equal. A NULL key is in no scope.
 bool inKeyScope(const Table& table, const Value& scope) {
     const Value key = table.keyValue();
+    if (key.isNil()) return false;  // a NULL key lies outside every scope
     if (key.type() != scope.type())
         throw RuntimeError(fromUtf8("Error de argumento: el ámbito no es del tipo de la clave"), "=",
                            {ErrorArgument{key.type(), valueText(key)}, ErrorArgument{scope.type(), valueText(scope)}});
@@ -38,6 +42,12 @@ void TOPFIL(const AreaRef& area, const Value& scope) { table(area).seek(scope, t
 
 void BOTFIL(const AreaRef& area, const Value& scope) {
     Table& t = table(area);
+    // In a descending order the successor of the value stands before the scope, not after it:
+    // the scope's last record is found from the value itself.
+    if (t.descending()) {
+        t.seekLast(scope);
+        return;
+    }
     t.seek(ULTIMA(scope), true);
     t.skip(-1);
 }

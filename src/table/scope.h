@@ -17,6 +17,7 @@ void TOPFIL(const AreaRef& area, const Value& scope);
 // A soft seek of ULTIMA(value), then one record back: the last record of the scope; when no key
 // begins with the value, the record before the place where it would stand (begin-of-table when
 // that place is the first record); after a seek that ended at end-of-table, the last record.
+// In a descending order the same places in that order (Table::seekLast).
 void BOTFIL(const AreaRef& area, const Value& scope);
 
 // Moves up to `count` records within the scope and returns how many it moved, with the sign of
@@ -26,11 +27,12 @@ void BOTFIL(const AreaRef& area, const Value& scope);
 long SKIPFIL(const AreaRef& area, const Value& scope, long count = 1);
 
 // The successor of a value: a text with its last character's code one higher (255 wraps to 0;
-// the empty text gives the character of code 1), a number plus one, the next day; any other
-// value unchanged.
+// the empty text gives the character of code 1), a number plus one, the next day (after the empty
+// date, the first day of the calendar); any other value unchanged.
 Value ULTIMA(const Value& value);
 
-// Whether the current record's key (the controlling key expression evaluated) is in the scope.
+// Whether the current record's key (the controlling key expression evaluated) is in the scope; a
+// NULL key is in none.
 bool inKeyScope(const Table& table, const Value& scope);
 
 }  // namespace zentrav

@@ -5,4 +5,5 @@ target_sources(zentrav_core PRIVATE
   table/cdx.cpp
   table/table.cpp
   table/workarea.cpp
-  table/scope.cpp)
+  table/scope.cpp
+  table/codepage.cpp)

@@ -1,5 +1,6 @@
 #include "table/table.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -26,34 +27,117 @@ std::optional<std::string> companionFile(const std::string& tablePath, const std
 std::unique_ptr<Table> Table::open(const std::string& path, OpenMode mode) {
     std::unique_ptr<Table> t(new Table);
     t->file_ = DbfFile::open(path, mode);
+    const bool repairable = !t->file_->readOnly() && mode == OpenMode::Exclusive;
     if (auto cdx = companionFile(path, ".cdx")) {
         t->index_ = CdxIndex::open(*cdx, *t->file_, mode);
         t->order_ = t->index_->tagCount() > 0 ? 1 : 0;
         t->verifyIndex();
+    } else if (t->file_->updatePending() && repairable) {
+        t->file_->setUpdatePending(false);  // no index left to complete
     }
     t->goTop();
     return t;
 }
 
-Table::~Table() = default;
+Table::~Table() {
+    try {
+        commit();
+    } catch (const RuntimeError&) {
+        // A record that cannot be written now is lost with the table; closeArea reports it.
+    }
+}
 
-// An append whose index update a crash cut short leaves the last record out of the index: such
-// an index is rebuilt from the table when it is opened for writing.
+namespace {
+
+// Differences an interrupted write of this program can leave in one tag: the entries of the
+// record it was writing, and for a unique tag of the records that hand a key to each other.
+constexpr std::size_t kMostRecordsOfOneWrite = 3;
+
+std::string unusableReason(const CdxTag& tag) {
+    return fromUtf8("El índice no corresponde a la tabla: sus claves no son las que calcula el programa: ") +
+           tag.keyText + (tag.forText.empty() ? "" : " FOR " + tag.forText);
+}
+
+}  // namespace
+
+// Each tag's stored keys checked against the keys the program computes for their records: the
+// entries of the first and the last leaf page, and the entry of the last record. An index that an
+// interrupted write of this program left behind is completed instead (exclusive use only).
 void Table::verifyIndex() {
-    if (file_->readOnly() || file_->mode() != OpenMode::Exclusive || file_->recordCount() == 0) return;
-    for (std::size_t t = 0; t < index_->tagCount(); ++t)
-        if (!index_->tag(t).error.empty() || index_->tag(t).descending) return;
-    std::string last;
-    const std::uint32_t recno = file_->recordCount();
-    if (!file_->readRecord(recno, last)) return;
+    if (file_->updatePending() && !file_->readOnly() && !index_->readOnly() && file_->mode() == OpenMode::Exclusive) {
+        completeInterruptedWrite();
+        return;
+    }
     for (std::size_t t = 0; t < index_->tagCount(); ++t) {
         const CdxTag& tag = index_->tag(t);
-        const auto key = index_->recordKey(tag, *file_, last);
-        if (key && !index_->contains(tag, *key, tag.unique() ? std::nullopt : std::optional<std::uint32_t>(recno))) {
-            index_->rebuild(*file_);
-            return;
+        if (tag.error.empty() && !sampleMatches(tag)) index_->setUnusable(t, unusableReason(tag));
+    }
+}
+
+bool Table::sampleMatches(const CdxTag& tag) const {
+    std::string record;
+    const auto pageMatches = [&](const CdxCursor& c) {
+        for (std::size_t i = 0; i < c.keys.size(); ++i) {
+            if (!file_->readRecord(c.recnos[i], record)) return false;
+            if (index_->recordKey(tag, *file_, record) != c.keys[i]) return false;
+        }
+        return true;
+    };
+    CdxCursor c;
+    if (index_->first(tag, c) && !pageMatches(c)) return false;
+    if (index_->last(tag, c) && !pageMatches(c)) return false;
+    const std::uint32_t lastRecno = file_->recordCount();
+    if (lastRecno == 0 || !file_->readRecord(lastRecno, record)) return true;
+    const auto key = index_->recordKey(tag, *file_, record);
+    return !key || index_->contains(tag, *key, lastRecno) || (tag.unique() && index_->contains(tag, *key, std::nullopt));
+}
+
+// The table says that a write of this program was under way when it last ended: each tag is
+// brought to what its records give, provided that the differences are those one write leaves
+// (the entries of at most a few records); a tag that differs more was not left so by this
+// program and becomes unusable, untouched.
+void Table::completeInterruptedWrite() {
+    using Entry = std::pair<std::string, std::uint32_t>;
+    const std::uint32_t count = file_->recordCount();
+    std::vector<std::vector<Entry>> expected(index_->tagCount());
+    std::string record;
+    for (std::uint32_t r = 1; r <= count; ++r) {
+        if (!file_->readRecord(r, record)) break;
+        for (std::size_t t = 0; t < index_->tagCount(); ++t) {
+            const CdxTag& tag = index_->tag(t);
+            if (!tag.error.empty()) continue;
+            if (auto k = index_->recordKey(tag, *file_, record)) expected[t].emplace_back(std::move(*k), r);
         }
     }
+    for (std::size_t t = 0; t < index_->tagCount(); ++t) {
+        auto& tag = const_cast<CdxTag&>(index_->tag(t));
+        if (!tag.error.empty()) continue;
+        std::vector<Entry>& want = expected[t];
+        std::sort(want.begin(), want.end());
+        if (tag.unique())  // the first record of each key
+            want.erase(std::unique(want.begin(), want.end(), [](const Entry& a, const Entry& b) { return a.first == b.first; }),
+                       want.end());
+        std::vector<Entry> have;
+        CdxCursor c;
+        for (bool ok = index_->first(tag, c); ok; ok = index_->next(c)) have.emplace_back(c.key(), c.recno());
+        std::sort(have.begin(), have.end());
+        std::vector<Entry> missing, extra;
+        std::set_difference(want.begin(), want.end(), have.begin(), have.end(), std::back_inserter(missing));
+        std::set_difference(have.begin(), have.end(), want.begin(), want.end(), std::back_inserter(extra));
+        std::vector<std::uint32_t> records;
+        for (const auto* list : {&missing, &extra})
+            for (const Entry& e : *list) records.push_back(e.second);
+        std::sort(records.begin(), records.end());
+        records.erase(std::unique(records.begin(), records.end()), records.end());
+        if (records.size() > kMostRecordsOfOneWrite) {
+            index_->setUnusable(t, unusableReason(tag));
+            continue;
+        }
+        for (const Entry& e : extra) index_->remove(tag, e.first, e.second);
+        for (const Entry& e : missing) index_->insert(tag, e.first, e.second);
+    }
+    index_->sync();
+    file_->setUpdatePending(false);
 }
 
 void Table::setEof() {
@@ -98,6 +182,29 @@ const CdxTag& Table::requireTag() const {
     return *tag;
 }
 
+// The controlling tag, when the program can compute its keys (seeks and keys need it).
+const CdxTag& Table::requireKeys() const {
+    const CdxTag& tag = requireTag();
+    if (!tag.error.empty()) throw RuntimeError(tag.error, tag.name, {ErrorArgument{'C', index_->path()}});
+    return tag;
+}
+
+bool Table::descending() const {
+    const CdxTag* tag = controllingTag();
+    return tag && tag->descending;
+}
+
+bool Table::orderFirst(const CdxTag& tag, CdxCursor& c) const { return tag.descending ? index_->last(tag, c) : index_->first(tag, c); }
+bool Table::orderLast(const CdxTag& tag, CdxCursor& c) const { return tag.descending ? index_->first(tag, c) : index_->last(tag, c); }
+bool Table::orderNext(CdxCursor& c) const { return c.tag->descending ? index_->prev(c) : index_->next(c); }
+bool Table::orderPrev(CdxCursor& c) const { return c.tag->descending ? index_->next(c) : index_->prev(c); }
+
+void Table::standOn(CdxCursor&& c) {
+    load(c.recno());
+    cursor_ = std::move(c);
+    cursorOnRecord_ = true;
+}
+
 void Table::goTop() { goToEnd(true); }
 
 void Table::goBottom() { goToEnd(false); }
@@ -105,16 +212,15 @@ void Table::goBottom() { goToEnd(false); }
 // The first (or last) visible record in the controlling order, or in record order without one;
 // an empty view leaves the pointer at the end with the begin-of-table state set too.
 void Table::goToEnd(bool first) {
+    commit();
     if (file_->mode() == OpenMode::Shared) file_->refreshCount();
     bof_ = false;
     if (const CdxTag* tag = controllingTag()) {
         CdxCursor c;
-        bool ok = first ? index_->first(*tag, c) : index_->last(*tag, c);
-        while (ok && !cursorVisible(c)) ok = first ? index_->next(c) : index_->prev(c);
+        bool ok = first ? orderFirst(*tag, c) : orderLast(*tag, c);
+        while (ok && !cursorVisible(c)) ok = first ? orderNext(c) : orderPrev(c);
         if (ok) {
-            load(c.recno());
-            cursor_ = c;
-            cursorOnRecord_ = true;
+            standOn(std::move(c));
             return;
         }
     } else if (const std::uint32_t r = first ? nextVisible(1, 1) : nextVisible(file_->recordCount(), -1)) {
@@ -126,18 +232,20 @@ void Table::goToEnd(bool first) {
 }
 
 void Table::goTo(std::uint32_t recno) {
+    commit();
     bof_ = false;
     load(recno);
 }
 
-// Puts cursor_ on the current record's entry (exact), or on the first entry after the place
-// where it would stand when the record is not in the tag. False when no entry follows.
+// Puts cursor_ on the current record's entry (exact), or on the first entry of the tree after the
+// place where it would stand when the record is not in the tag. False when no entry of the tree
+// follows that place.
 bool Table::placeCursor(bool& exact) {
     if (cursorOnRecord_) {
         exact = true;
         return true;
     }
-    const CdxTag& tag = requireTag();
+    const CdxTag& tag = requireKeys();
     const auto key = index_->recordKey(tag, *file_, record_, false);
     const bool ok = index_->locate(tag, *key, recno_, cursor_);
     exact = ok && cursor_.recno() == recno_ && cursor_.key() == *key;
@@ -152,13 +260,16 @@ void Table::indexedSkip(long n) {
     if (n > 0) {
         if (eof_) return;
         bool exact = false;
-        ok = placeCursor(exact);
-        c = cursor_;
-        if (ok && exact) ok = index_->next(c);
-        while (ok && !cursorVisible(c)) ok = index_->next(c);
+        const bool placed = placeCursor(exact);
+        c = std::move(cursor_);
+        cursorOnRecord_ = false;  // until standOn puts it back
+        if (exact) ok = orderNext(c);
+        else if (!tag.descending) ok = placed;
+        else ok = placed ? index_->prev(c) : index_->last(tag, c);  // the entry before the place
+        while (ok && !cursorVisible(c)) ok = orderNext(c);
         while (ok && --n > 0) {
-            ok = index_->next(c);
-            while (ok && !cursorVisible(c)) ok = index_->next(c);
+            ok = orderNext(c);
+            while (ok && !cursorVisible(c)) ok = orderNext(c);
         }
         if (!ok) {
             setEof();
@@ -166,17 +277,19 @@ void Table::indexedSkip(long n) {
         }
     } else {
         if (eof_) {
-            ok = index_->last(tag, c);
+            ok = orderLast(tag, c);
         } else {
             bool exact = false;
-            ok = placeCursor(exact);
-            c = cursor_;
-            ok = ok ? index_->prev(c) : index_->last(tag, c);
+            const bool placed = placeCursor(exact);
+            c = std::move(cursor_);
+            cursorOnRecord_ = false;  // until standOn puts it back
+            if (!tag.descending) ok = placed ? index_->prev(c) : index_->last(tag, c);
+            else ok = exact ? index_->next(c) : placed;  // in the tree, the entry after the place
         }
-        while (ok && !cursorVisible(c)) ok = index_->prev(c);
+        while (ok && !cursorVisible(c)) ok = orderPrev(c);
         while (ok && ++n < 0) {
-            ok = index_->prev(c);
-            while (ok && !cursorVisible(c)) ok = index_->prev(c);
+            ok = orderPrev(c);
+            while (ok && !cursorVisible(c)) ok = orderPrev(c);
         }
         if (!ok) {
             // Before the first record: stay on the first visible one.
@@ -185,12 +298,11 @@ void Table::indexedSkip(long n) {
             return;
         }
     }
-    load(c.recno());
-    cursor_ = c;
-    cursorOnRecord_ = true;
+    standOn(std::move(c));
 }
 
 void Table::skip(long n) {
+    commit();
     if (n == 0) {
         bof_ = false;
         if (eof_) setEof();
@@ -241,12 +353,11 @@ Value Table::field(std::string_view name) const { return field(fieldIndex(name))
 // Writing, with the index kept up to date
 
 void Table::checkTagsWritable() const {
+    if (file_->readOnly()) throw RuntimeError(fromUtf8("La tabla es de solo lectura"), {}, {ErrorArgument{'C', file_->path()}});
     if (!index_) return;
     for (std::size_t t = 0; t < index_->tagCount(); ++t) {
         const CdxTag& tag = index_->tag(t);
         if (!tag.error.empty()) throw RuntimeError(tag.error, tag.name, {ErrorArgument{'C', index_->path()}});
-        if (tag.descending)
-            throw RuntimeError(fromUtf8("Índice descendente: no se puede actualizar"), tag.name, {ErrorArgument{'C', index_->path()}});
     }
 }
 
@@ -292,22 +403,48 @@ void Table::updateIndex(std::uint32_t recno, const std::vector<std::optional<std
 }
 
 void Table::appendBlank() {
+    commit();
     checkTagsWritable();
-    const std::string blank = file_->blankRecord();
-    const std::uint32_t recno = file_->appendRecord(blank);
-    record_ = blank;
-    recno_ = recno;
+    record_ = file_->blankRecord();
+    recno_ = file_->recordCount() + 1;
     eof_ = bof_ = false;
     cursorOnRecord_ = false;
-    if (index_) {
-        for (std::size_t t = 0; t < index_->tagCount(); ++t) {
-            auto& tag = const_cast<CdxTag&>(index_->tag(t));
-            const auto key = index_->recordKey(tag, *file_, record_);
-            if (!key || (tag.unique() && index_->contains(tag, *key, std::nullopt))) continue;
-            index_->insert(tag, *key, recno);
-        }
-        if (file_->durable()) index_->sync();
+    pending_ = true;
+}
+
+void Table::appendRecord(const std::vector<std::pair<std::string_view, Value>>& values) {
+    appendBlank();
+    try {
+        for (const auto& [name, value] : values) replace(name, value);
+    } catch (const RuntimeError&) {
+        pending_ = false;  // never written: the table is as it was
+        setEof();
+        throw;
     }
+    commit();
+}
+
+// The record in one write with the end-of-file mark, on the device; then the count, on the device;
+// then its keys. The header announces the index update before the record is written, so that a
+// crash before the keys are in is completed on the next open (verifyIndex).
+void Table::commit() {
+    if (!pending_) return;
+    const bool indexed = index_ && index_->tagCount() > 0;
+    // A flag left by an earlier crash that this open did not resolve stays as it is.
+    const bool announce = indexed && !file_->updatePending();
+    if (announce) file_->setUpdatePending(true);
+    const std::uint32_t recno = file_->appendRecord(record_);
+    pending_ = false;
+    recno_ = recno;
+    if (!indexed) return;
+    for (std::size_t t = 0; t < index_->tagCount(); ++t) {
+        auto& tag = const_cast<CdxTag&>(index_->tag(t));
+        const auto key = index_->recordKey(tag, *file_, record_);
+        if (!key || (tag.unique() && index_->contains(tag, *key, std::nullopt))) continue;
+        index_->insert(tag, *key, recno);
+    }
+    if (file_->durable()) index_->sync();
+    if (announce) file_->setUpdatePending(false);
 }
 
 void Table::replace(std::string_view name, const Value& value) {
@@ -319,15 +456,24 @@ void Table::replace(std::string_view name, const Value& value) {
     std::string updated = record_;
     updated.replace(static_cast<std::size_t>(f.offset), bytes.size(), bytes);
     const int nullFlags = file_->setNull(updated, i, value.isNil());
+    if (pending_) {
+        record_ = std::move(updated);
+        return;
+    }
     const auto before = keysOf(record_);
+    const auto after = keysOf(updated);
+    const bool announce = before != after && !file_->updatePending();
+    if (announce) file_->setUpdatePending(true);
     file_->writeField(recno_, i, bytes);
     if (nullFlags >= 0) file_->writeField(recno_, nullFlags, std::string(file_->rawField(updated, nullFlags)));
     record_ = std::move(updated);
-    updateIndex(recno_, before, keysOf(record_));
+    updateIndex(recno_, before, after);
+    if (announce) file_->setUpdatePending(false);
 }
 
 void Table::zap() {
     checkTagsWritable();
+    pending_ = false;  // an appended record not yet written goes with the others
     file_->zap();
     if (index_) index_->rebuild(*file_);
     goTop();
@@ -338,6 +484,7 @@ std::uint32_t Table::importText(const std::string& path) {
     if (!in) throw RuntimeError(fromUtf8("No se puede abrir el fichero"), "importText", {ErrorArgument{'C', path}});
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) throw RuntimeError(fromUtf8("Error de lectura del fichero"), "importText", {ErrorArgument{'C', path}});
+    commit();
     checkTagsWritable();
     if (!text.empty() && text.back() == kEndOfFile) text.pop_back();
 
@@ -386,6 +533,7 @@ void Table::setDurable(bool durable) { file_->setDurable(durable); }
 // Orders, seeks and keys
 
 void Table::createIndex(const std::vector<CdxTagSpec>& tags) {
+    commit();
     std::string path;
     if (index_) path = index_->path();
     else if (auto existing = companionFile(file_->path(), ".cdx")) path = *existing;
@@ -422,39 +570,52 @@ std::string Table::indexKey() const {
     return tag ? tag->keyText : std::string();
 }
 
-bool Table::seek(const Value& value, bool soft) {
-    const CdxTag& tag = requireTag();
-    if (!tag.error.empty()) throw RuntimeError(tag.error, tag.name, {ErrorArgument{'C', index_->path()}});
-    if (tag.descending)
-        throw RuntimeError(fromUtf8("Índice descendente: búsqueda no admitida"), tag.name, {ErrorArgument{'C', index_->path()}});
+// The visible entry, in the tag's order, where a seek for the value stops: the first one that
+// does not come before the value, or (last) the last one that does not come after it. Sets found_.
+bool Table::seekEntry(const Value& value, bool last, CdxCursor& c) {
+    commit();
+    const CdxTag& tag = requireKeys();
     const std::string key = index_->seekKey(tag, value);
     bof_ = false;
-    CdxCursor c;
-    bool ok = index_->seek(tag, key, c);
-    while (ok && !cursorVisible(c)) ok = index_->next(c);
+    // In the tree (always ascending) the two ends swap for a descending tag.
+    bool ok = tag.descending != last ? index_->seekLast(tag, key, c) : index_->seek(tag, key, c);
+    while (ok && !cursorVisible(c)) ok = last ? orderPrev(c) : orderNext(c);
     found_ = ok && c.key().compare(0, key.size(), key) == 0;
-    if (ok && (found_ || soft)) {
-        load(c.recno());
-        cursor_ = c;
-        cursorOnRecord_ = true;
+    return ok;
+}
+
+bool Table::seek(const Value& value, bool soft) {
+    CdxCursor c;
+    const bool ok = seekEntry(value, false, c);
+    if (ok && (found_ || soft)) standOn(std::move(c));
+    else setEof();
+    return found_;
+}
+
+bool Table::seekLast(const Value& value) {
+    CdxCursor c;
+    if (seekEntry(value, true, c)) {
+        standOn(std::move(c));
     } else {
-        setEof();
+        goTop();
+        bof_ = true;
     }
     return found_;
 }
 
 std::optional<std::string> Table::storedKey() {
-    if (eof_ || !controllingTag()) return std::nullopt;
+    if (eof_ || pending_ || !controllingTag()) return std::nullopt;
     bool exact = false;
     if (!placeCursor(exact) || !exact) return std::nullopt;
     return cursor_.key();
 }
 
 Value Table::keyValue() const {
-    const CdxTag& tag = requireTag();
-    if (!tag.error.empty()) throw RuntimeError(tag.error, tag.name, {ErrorArgument{'C', index_->path()}});
+    const CdxTag& tag = requireKeys();
     const ExprResult r = tag.key->eval(*file_, record_);
-    return r.null ? Value() : r.value;
+    if (r.null) return Value();
+    if (r.value.type() == 'C') return toProgramText(file_->codePage(), r.value.text());
+    return r.value;
 }
 
 }  // namespace zentrav

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "core/error.h"
 #include "core/text.h"
@@ -119,10 +120,34 @@ Table& table() { return table(selectedArea()); }
 
 void closeArea(const AreaRef& area) {
     const int number = resolve(area);
-    if (number > 0) workAreas().areas.erase(number);
+    const auto it = workAreas().areas.find(number);
+    if (number <= 0 || it == workAreas().areas.end()) return;
+    // The area is freed even when the last record cannot be written; the error is reported.
+    std::unique_ptr<Table> closing = std::move(it->second.table);
+    workAreas().areas.erase(it);
+    closing->commit();
 }
 
-void closeAllTables() { workAreas().areas.clear(); }
+void closeAllTables() {
+    std::map<int, Area> closing;
+    closing.swap(workAreas().areas);
+    std::optional<RuntimeError> failed;
+    for (auto& [number, area] : closing) {
+        try {
+            area.table->commit();
+        } catch (const RuntimeError& e) {
+            if (!failed) failed = e;
+        }
+    }
+    closing.clear();
+    if (failed) throw *failed;
+}
+
+void appendRecord(const AreaRef& area, const std::vector<std::pair<std::string_view, Value>>& values) {
+    table(area).appendRecord(values);
+}
+
+void commitRecord(const AreaRef& area) { table(area).commit(); }
 
 void appendBlank(const AreaRef& area) { table(area).appendBlank(); }
 

@@ -12,6 +12,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -62,12 +63,17 @@ int selectArea(const AreaRef& area);
 Table& table(const AreaRef& area);
 Table& table();
 
-// Closes a work area (nothing happens when it is free); the selection stays where it is.
+// Closes a work area (nothing happens when it is free), writing its appended record first; the
+// selection stays where it is.
 void closeArea(const AreaRef& area);
 // Closes every open table, writing what is pending. Called when the program ends.
 void closeAllTables();
 
-// The operations of the logs, on a named table.
+// The operations of the logs, on a named table. appendRecord writes a whole record at once
+// (Table::appendRecord); appendBlank and replaceField fill one that commitRecord, the next move or
+// append, or the close writes (Table::commit).
+void appendRecord(const AreaRef& area, const std::vector<std::pair<std::string_view, Value>>& values);
+void commitRecord(const AreaRef& area);
 void appendBlank(const AreaRef& area);
 void replaceField(const AreaRef& area, std::string_view field, const Value& value);
 Value fieldGet(const AreaRef& area, std::string_view field);

@@ -1,5 +1,6 @@
 #include "track/tracklog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +18,9 @@ namespace {
 constexpr std::int64_t kSecondsPerDay = 86400;
 constexpr double kMaxLatDeg = 90;
 constexpr double kMaxLonDeg = 180;
+// Records are read this many bytes at a time: one system call per record would cost most of the
+// time of an export.
+constexpr std::uint32_t kReadAheadBytes = 64 * 1024;
 
 bool isNumericType(char type) { return type == 'N' || type == 'F' || type == 'B' || type == 'I' || type == 'Y'; }
 bool isTextType(char type) { return type == 'N' || type == 'F'; }  // numbers stored as decimal text
@@ -152,8 +156,18 @@ void TrackLog::seek(std::uint32_t recno) {
     leftOut_ = deleted_ = 0;
 }
 
+bool TrackLog::readAhead() {
+    if (recno_ >= blockFirst_ && recno_ - blockFirst_ < blockCount_) return true;
+    const auto length = static_cast<std::uint32_t>(file_->recordLength());
+    blockFirst_ = recno_;
+    blockCount_ = file_->readRecords(recno_, std::max<std::uint32_t>(1, kReadAheadBytes / length), block_);
+    return blockCount_ > 0;
+}
+
 bool TrackLog::next(TrackPoint& point) {
-    while (file_->readRecord(recno_, record_)) {
+    while (readAhead()) {
+        const auto length = static_cast<std::size_t>(file_->recordLength());
+        record_.assign(block_, (recno_ - blockFirst_) * length, length);
         point.recno = recno_++;
         if (record_[0] == '*') {
             ++deleted_;

@@ -47,8 +47,8 @@ struct Marker {
     std::string name;  // UTF-8: the texts that are not blank, trimmed, joined by " - "
 };
 
-// A log open for reading, shared (the program may be logging to it). Records are read one at a
-// time; memory does not grow with the table.
+// A log open for reading, shared (the program may be logging to it). Records are read in blocks of
+// a fixed size; memory does not grow with the table.
 class TrackLog {
 public:
     // Opens the table. RuntimeError when it cannot be opened, is not a table, or has no numeric
@@ -82,6 +82,8 @@ public:
     std::string markerName() const;
 
 private:
+    // Makes sure the record recno_ is in the block read ahead; false past the end of the table.
+    bool readAhead();
     bool decode(TrackPoint& point);
     void decodeTime(TrackPoint& point);
 
@@ -94,6 +96,10 @@ private:
     std::uint32_t leftOut_ = 0;
     std::uint32_t deleted_ = 0;
     std::string record_;
+    // Records read ahead in one block: block_ holds blockCount_ records from blockFirst_ on.
+    std::string block_;
+    std::uint32_t blockFirst_ = 0;
+    std::uint32_t blockCount_ = 0;
     // The date of the last record read, kept: consecutive records nearly always share it.
     std::string lastDateRaw_;
     std::optional<std::int64_t> lastDays_;

@@ -152,9 +152,9 @@ TEST(NmeaCommand, LogsAndMarksInTheGivenFolder) {
         EXPECT_NE(r.out.find(c.options.empty() ? R"("lLog":false)" : R"("lLog":true)"), std::string::npos) << c.what;
         const std::string gps = test::readFile(dir.file("gps.dbf"));
         const std::string marker = test::readFile(dir.file("marker.dbf"));
-        EXPECT_EQ(gps.size(), 259u + 49u * static_cast<unsigned>(c.gpsRecords)) << c.what;
+        EXPECT_EQ(gps.size(), 259u + 50u * static_cast<unsigned>(c.gpsRecords)) << c.what;
         ASSERT_EQ(marker.size(), 259u + 112u * static_cast<unsigned>(c.markerRecords)) << c.what;
-        EXPECT_EQ(gps.substr(258, 49), " 1994032312:35:19 48.117300 11.516667" "8" "  545" " 41.44") << c.what;
+        EXPECT_EQ(gps.substr(258, 50), " 1994032312:35:19 48.117300 11.516667" " 8" "  545" " 41.44") << c.what;
         EXPECT_EQ(marker.substr(marker.size() - 1 - 75, 75), c.markerTexts) << c.what;
     }
 
@@ -346,7 +346,7 @@ TEST(WatchCommand, PrintsEachTickAndLogs) {
     const std::string gps = test::readFile(dir.file("gps.dbf"));
     ASSERT_GE(gps.size(), 259u);
     EXPECT_EQ(static_cast<unsigned char>(gps[4]), 3u);
-    EXPECT_EQ(gps.size(), 258u + 49u * 3 + 1u) << "the header counts every record on the disk";
+    EXPECT_EQ(gps.size(), 258u + 50u * 3 + 1u) << "the header counts every record on the disk";
     EXPECT_EQ(gps.back(), '\x1a');
 }
 
@@ -362,7 +362,7 @@ TEST(WatchCommand, CtrlCEndsItWithTheTablesClosed) {
     for (int i = 0; i < 1200 && !logged; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         const std::string gps = test::readFile(dir.file("gps.dbf"));
-        logged = gps.size() >= 258u + 2 * 49;
+        logged = gps.size() >= 258u + 2 * 50;
     }
     ASSERT_TRUE(logged);
     watch.kill(SIGINT);
@@ -373,19 +373,19 @@ TEST(WatchCommand, CtrlCEndsItWithTheTablesClosed) {
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string gps = test::readFile(dir.file("gps.dbf"));
     const unsigned records = static_cast<unsigned char>(gps[4]);
-    ASSERT_EQ(gps.size(), 258u + 49u * records + 1u);
+    ASSERT_EQ(gps.size(), 258u + 50u * records + 1u);
     EXPECT_EQ(gps.back(), '\x1a');
     EXPECT_EQ(lines(r.out).size(), records) << "a record for every tick printed";
     for (unsigned k = 0; k < records; ++k) {
-        const std::string record = gps.substr(258 + 49 * k, 49);
+        const std::string record = gps.substr(258 + 50 * k, 50);
         EXPECT_EQ(record[0], ' ') << k << ": not deleted";
         EXPECT_EQ(record.substr(1, 2), "20") << k << ": today's date";
         EXPECT_EQ(record[11], ':') << k << ": the time";
         EXPECT_EQ(record.substr(17, 4), " 40.") << k << ": the latitude, near Madrid";
         EXPECT_EQ(record.substr(27, 4), " -3.") << k << ": the longitude";
-        EXPECT_EQ(record[37], '8') << k << ": eight satellites";
-        EXPECT_EQ(record.substr(38, 5), "  667") << k << ": the altitude";
-        EXPECT_EQ(record.substr(43, 6), " 22.20") << k << ": 12 knots";
+        EXPECT_EQ(record.substr(37, 2), " 8") << k << ": eight satellites";
+        EXPECT_EQ(record.substr(39, 5), "  667") << k << ": the altitude";
+        EXPECT_EQ(record.substr(44, 6), " 22.20") << k << ": 12 knots";
     }
 }
 

@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdio>
 #include <random>
 #include <thread>
 
@@ -38,6 +39,7 @@ std::string expectedHeader(const std::vector<FieldSpec>& fields, std::uint32_t c
     h[8] = static_cast<char>(258 & 0xFF);
     h[9] = static_cast<char>(258 >> 8);
     h[10] = static_cast<char>(recordLength);
+    h[29] = 0x03;  // the code page: Windows-1252
     for (const FieldSpec& f : fields) {
         std::string d(32, '\0');
         d.replace(0, f.name.size(), f.name);
@@ -79,9 +81,9 @@ TEST(GpsLog, TheRecordOfTheExamplesByteForByte) {
     EXPECT_FALSE(fileExists(dir.file("gps.dbf"))) << "no fix yet: nothing is logged";
     r.tick(kGga);
     const std::string file = test::readFile(dir.file("gps.dbf"));
-    const std::string record = " 19940323" "12:35:19" " 48.117300" " 11.516667" "8" "  545" " 41.44";
-    ASSERT_EQ(record.size(), 49u);
-    EXPECT_EQ(file, expectedHeader(gpsLogFields(), 1, 49) + record + "\x1a");
+    const std::string record = " 19940323" "12:35:19" " 48.117300" " 11.516667" " 8" "  545" " 41.44";
+    ASSERT_EQ(record.size(), 50u);
+    EXPECT_EQ(file, expectedHeader(gpsLogFields(), 1, 50) + record + "\x1a");
     EXPECT_TRUE(isAliasOpen("gps")) << "open for the rest of the run";
 
     // Every tick that reads something while the fix is held appends, decoded or not.
@@ -97,19 +99,22 @@ TEST(GpsLog, RecordValues) {
         const char* record;  // after the deletion byte
     } cases[] = {
         {"south latitude", nmeaSentence("GPGGA,123519,4807.038,S,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"), kRmc,
-         "1994032312:35:19-48.117300 11.516667" "8" "  545" " 41.44"},
+         "1994032312:35:19-48.117300 11.516667" " 8" "  545" " 41.44"},
         {"a receiver's date of today's decade", kGga,
-         nmeaSentence("GPRMC,081500,A,4807.038,N,01131.000,E,0.0,,141226,,"), "2026121412:35:19 48.117300 11.516667" "8" "  545" "  0.00"},
-        {"no date in the sentence", kGga, nmeaSentence("GPRMC,,V,,,,,,,,,N"), "        12:35:19 48.117300 11.516667" "8" "  545" "  0.00"},
-        {"ten or more satellites leave the field blank",
+         nmeaSentence("GPRMC,081500,A,4807.038,N,01131.000,E,0.0,,141226,,"), "2026121412:35:19 48.117300 11.516667" " 8" "  545" "  0.00"},
+        {"no date in the sentence", kGga, nmeaSentence("GPRMC,,V,,,,,,,,,N"), "        12:35:19 48.117300 11.516667" " 8" "  545" "  0.00"},
+        {"twelve satellites",
          nmeaSentence("GPGGA,123519,4807.038,N,01131.000,E,1,12,0.9,545.4,M,,M,,"), kRmc,
-         "1994032312:35:19 48.117300 11.516667" " " "  545" " 41.44"},
+         "1994032312:35:19 48.117300 11.516667" "12" "  545" " 41.44"},
+        {"a hundred satellites leave the field blank",
+         nmeaSentence("GPGGA,123519,4807.038,N,01131.000,E,1,100,0.9,545.4,M,,M,,"), kRmc,
+         "1994032312:35:19 48.117300 11.516667" "  " "  545" " 41.44"},
         {"west of 99.999999 with fewer decimals", nmeaSentence("GPGGA,235959,3716.815,N,12118.8514,W,2,09,1.0,-12.6,M,,M,,"),
-         kRmc, "1994032323:59:59 37.280250-121.31419" "9" "  -13" " 41.44"},
+         kRmc, "1994032323:59:59 37.280250-121.31419" " 9" "  -13" " 41.44"},
         {"an altitude too high is blank", nmeaSentence("GPGGA,000000,0000.000,N,00000.000,E,1,04,1.0,123456.7,M,,M,,"),
-         nmeaSentence("GPRMC,,A,,,,,600,,010100,,"), "2000010100:00:00  0.000000  0.000000" "4" "     " "1110.0"},
+         nmeaSentence("GPRMC,,A,,,,,600,,010100,,"), "2000010100:00:00  0.000000  0.000000" " 4" "     " "1110.0"},
         {"a speed rounded half away from zero", kGga, nmeaSentence("GPRMC,,A,,,,,0.5,,010100,,"),
-         "2000010112:35:19 48.117300 11.516667" "8" "  545" "  0.93"},
+         "2000010112:35:19 48.117300 11.516667" " 8" "  545" "  0.93"},
     };
     for (const auto& c : cases) {
         test::TempDir dir;
@@ -136,7 +141,7 @@ TEST(GpsLog, NoRecordWithoutAFixOrADate) {
         r.gps.Log(true);
         r.tick(kGga);
         r.tick(kGga);
-        EXPECT_EQ(test::readFile(dir.file("gps.dbf")), expectedHeader(gpsLogFields(), 0, 49) + "\x1a")
+        EXPECT_EQ(test::readFile(dir.file("gps.dbf")), expectedHeader(gpsLogFields(), 0, 50) + "\x1a")
             << "a fix but no date: created and opened, no record";
         EXPECT_TRUE(isAliasOpen("GPS"));
     }
@@ -165,11 +170,11 @@ TEST(GpsLog, ASecondRunAppendsToTheSameFile) {
         r.tick(nmeaSentence("GPGGA,123600,4807.038,S,01131.000,W,1,05,0.9,12,M,,M,,"));
     }
     const std::string second = test::readFile(dir.file("gps.dbf"));
-    ASSERT_EQ(second.size(), first.size() + 49);
+    ASSERT_EQ(second.size(), first.size() + 50);
     EXPECT_EQ(second.substr(0, 4), first.substr(0, 4));
     EXPECT_EQ(second[4], 2) << "two records";
-    EXPECT_EQ(second.substr(8, 258 + 49 - 8), first.substr(8, 258 + 49 - 8)) << "the first record as it was";
-    EXPECT_EQ(second.substr(258 + 49), " 1994032312:36:00-48.117300-11.516667" "5" "   12" " 41.44" "\x1a");
+    EXPECT_EQ(second.substr(8, 258 + 50 - 8), first.substr(8, 258 + 50 - 8)) << "the first record as it was";
+    EXPECT_EQ(second.substr(258 + 50), " 1994032312:36:00-48.117300-11.516667" " 5" "   12" " 41.44" "\x1a");
 }
 
 TEST(GpsLog, EachAppendIsOnDiskBeforeItReturns) {
@@ -181,7 +186,7 @@ TEST(GpsLog, EachAppendIsOnDiskBeforeItReturns) {
         r.tick(kGga);
         // Read while the table is still open: count, records and end mark are all there.
         const std::string bytes = test::readFile(dir.file("gps.dbf"));
-        EXPECT_EQ(bytes.size(), 258 + 49 * n + 1) << n;
+        EXPECT_EQ(bytes.size(), 258 + 50 * n + 1) << n;
         EXPECT_EQ(static_cast<unsigned char>(bytes[4]), n) << "the header's count";
         EXPECT_EQ(bytes.back(), '\x1a') << n;
     }
@@ -265,15 +270,65 @@ TEST(GpsLog, AWrongExistingFileIsRefusedAndLeftAlone) {
     }
 }
 
+// A log made or copied elsewhere under another case of the name is the log: it is extended, and
+// no second file appears beside it. Without one, the log is created as "gps.dbf".
+TEST(GpsLog, AnExistingLogIsFoundWhateverTheCaseOfItsName) {
+    for (const char* name : {"GPS.DBF", "Gps.dbf", "gps.DBF"}) {
+        test::TempDir dir;
+        {
+            Receiver r(dir.path());
+            r.gps.Log(true);
+            r.tick(kRmc);
+            r.tick(kGga);
+        }
+        ASSERT_EQ(std::rename(dir.file("gps.dbf").c_str(), dir.file(name).c_str()), 0);
+        {
+            Receiver r(dir.path());
+            r.gps.Log(true);
+            r.tick(kRmc);
+            r.tick(kGga);
+        }
+        EXPECT_FALSE(fileExists(dir.file("gps.dbf"))) << name << ": a second log beside it";
+        const std::string bytes = test::readFile(dir.file(name));
+        EXPECT_EQ(bytes[4], 2) << name << ": extended";
+        EXPECT_EQ(bytes.size(), 258u + 2 * 50 + 1) << name;
+    }
+}
+
+// A log made when SAT had one digit (N 1 0, records of 49 bytes) stays in use: it is extended in
+// its own layout, with SAT blank for ten satellites or more.
+TEST(GpsLog, ALogWithTheOneDigitSatelliteFieldIsExtendedAsItIs) {
+    test::TempDir dir;
+    std::vector<FieldSpec> old = gpsLogFields();
+    old[4].length = 1;
+    createTable(dir.file("gps.dbf"), old);
+    std::string bytes = test::readFile(dir.file("gps.dbf"));
+    bytes[29] = 0;  // as the program wrote it before it declared the code page
+    test::writeFile(dir.file("gps.dbf"), bytes);
+    {
+        Receiver r(dir.path());
+        r.gps.Log(true);
+        r.tick(kRmc);
+        r.tick(kGga);
+        r.tick(nmeaSentence("GPGGA,123519,4807.038,N,01131.000,E,1,12,0.9,545.4,M,46.9,M,,"));
+    }
+    const std::string file = test::readFile(dir.file("gps.dbf"));
+    EXPECT_EQ(file.substr(0, 258), bytes.substr(0, 4) + std::string("\x02\0\0\0", 4) + bytes.substr(8, 250))
+        << "the header as it was but for the count";
+    EXPECT_EQ(file.substr(258), " 1994032312:35:19 48.117300 11.516667" "8" "  545" " 41.44"
+                                " 1994032312:35:19 48.117300 11.516667" " " "  545" " 41.44" "\x1a");
+}
+
 // ---- read back by an independent reader ----------------------------------------------------
 
 bool haveDbfread() { return test::run("/usr/bin/python3", {"-c", "import dbfread"}).status == 0; }
 
-// One line a record: the values as python3-dbfread reads them.
+// One line a record: the values as python3-dbfread reads them, decoding the texts by the code page
+// that the table declares.
 std::vector<std::string> readBack(const std::string& path) {
     const std::string script =
         "import sys, dbfread\n"
-        "t = dbfread.DBF(sys.argv[1], encoding='cp1252', char_decode_errors='strict')\n"
+        "t = dbfread.DBF(sys.argv[1], char_decode_errors='strict')\n"
         "print(len(t))\n"
         "for r in t:\n"
         "    print('|'.join(repr(v) for v in r.values()))\n";
@@ -300,19 +355,35 @@ TEST(GpsLog, AnIndependentReaderReadsEveryValue) {
         r.tick(nmeaSentence("GPGGA,235959,3716.815,N,12118.8514,W,2,12,1.0,-12.6,M,,M,,"));
         r.tick(nmeaSentence("GPRMC,,V,,,,,,,,,N"));
         r.gps.AddMarker("Fuente \xba", "", "\"x\"");
+        r.gps.AddMarker(fromUtf8("Camión"), fromUtf8("Señal débil"), fromUtf8("Ñandú"));
     }
     EXPECT_EQ(readBack(dir.file("gps.dbf")),
               (std::vector<std::string>{
                   "3",
                   "datetime.date(1994, 3, 23)|'12:35:19'|48.1173|11.516667|8|545|41.44",
-                  "datetime.date(1994, 3, 23)|'23:59:59'|37.28025|-121.31419|None|-13|41.44",
-                  "None|'23:59:59'|37.28025|-121.31419|None|-13|0.0",
+                  "datetime.date(1994, 3, 23)|'23:59:59'|37.28025|-121.31419|12|-13|41.44",
+                  "None|'23:59:59'|37.28025|-121.31419|12|-13|0.0",
               }));
     EXPECT_EQ(readBack(dir.file("marker.dbf")),
-              (std::vector<std::string>{"1", "None|'23:59:59'|37.28025|-121.31419|'Fuente º'|''|'\"x\"'"}));
+              (std::vector<std::string>{"2", "None|'23:59:59'|37.28025|-121.31419|'Fuente º'|''|'\"x\"'",
+                                        "None|'23:59:59'|37.28025|-121.31419|'Camión'|'Señal débil'|'Ñandú'"}));
 }
 
-// ---- a crash loses nothing appended --------------------------------------------------------
+// ---- a crash leaves only whole records ----------------------------------------------------
+
+// The values of the child's record n: every field changes with n, so that a record cut short, or
+// blank, or holding another record's fields is seen.
+struct ChildRecord {
+    std::string time;  // hhmmss
+    std::string sats;
+    std::string alt;
+};
+ChildRecord childRecord(long n) {
+    const long seconds = n % 86400;
+    const auto two = [](long v) { return std::string(v < 10 ? "0" : "") + std::to_string(v); };
+    return {two(seconds / 3600) + two(seconds / 60 % 60) + two(seconds % 60), std::to_string(n % 90 + 10),
+            std::to_string(n % 1000)};
+}
 
 // The child: a receiver logging in a loop, reporting "N" on standard output after each append
 // returned. Run as this test binary with ZENTRAV_LOG_CHILD naming the folder.
@@ -326,68 +397,71 @@ void runLoggingChild(const std::string& folder) {
     feed.push(kRmc);
     gps.LeeNMEA();
     for (int n = 1;; ++n) {
-        // The satellites count the appends modulo 10: record n holds n % 10 ... unless 0 or 10+.
-        const std::string sats = std::to_string(n % 9 + 1);
-        feed.push(nmeaSentence("GPGGA,123519,4807.038,N,01131.000,E,1," + sats + ",0.9," + std::to_string(n % 1000) +
-                           ",M,,M,,"));
+        const ChildRecord c = childRecord(n);
+        feed.push(nmeaSentence("GPGGA," + c.time + ",4807.038,N,01131.000,E,1," + c.sats + ",0.9," + c.alt + ",M,,M,,"));
         gps.LeeNMEA();
         const std::string line = std::to_string(n) + "\n";
         if (::write(1, line.data(), line.size()) < 0) _exit(3);
     }
 }
 
-TEST(GpsLog, AppendsSurviveAKilledProcess) {
+// The child is killed at random moments, again and again on the same log. After each kill every
+// counted record is checked field by field with the independent reader: each is whole, with the
+// values of its own append; the appends that returned are all counted, and at most one more
+// (counted before its report) is.
+TEST(GpsLog, AKilledLoggerLeavesOnlyWholeRecords) {
     if (!haveDbfread()) GTEST_SKIP() << "python3-dbfread is not installed (tools/install-deps installs it)";
     test::TempDir dir;
     std::mt19937 random(20260101);
-    long reported = 0;  // appends that returned, over every run
-    for (int run = 0; run < 8; ++run) {
+    std::vector<long> runOf;  // for each counted record: the child's own number n of it
+    for (int run = 0; run < 10; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
         test::Process child(::testing::internal::GetArgvs()[0], {"--gtest_filter=GpsLogChild.Run"},
                             {{"ZENTRAV_LOG_CHILD", dir.path()}});
         // Once the child has appended this run (however slow its start), kill it at a random moment.
         const std::size_t sizeBefore = test::readFile(dir.file("gps.dbf")).size();
-        for (int wait = 0; wait < 1000 && test::readFile(dir.file("gps.dbf")).size() < sizeBefore + 2 * 49; ++wait)
+        for (int wait = 0; wait < 1000 && test::readFile(dir.file("gps.dbf")).size() < sizeBefore + 2 * 50; ++wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::this_thread::sleep_for(std::chrono::milliseconds(random() % 150));
         child.kill(SIGKILL);
         const test::ProcessResult r = child.wait(10000);
         EXPECT_FALSE(r.exited) << "killed, not ended: " << r.err;
-        long last = 0;  // the child's own reports are the lines of digits alone
+        long reported = 0;  // the child's own reports are the lines of digits alone
         for (std::size_t at = 0; at < r.out.size();) {
             const std::size_t nl = r.out.find('\n', at);
             if (nl == std::string::npos) break;
             const std::string line = r.out.substr(at, nl - at);
-            if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) last = std::stol(line);
+            if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) reported = std::stol(line);
             at = nl + 1;
         }
-        ASSERT_TRUE(fileExists(dir.file("gps.dbf"))) << "run " << run << ": " << r.err;
-        const long before = reported;
-        reported += last;
+        ASSERT_TRUE(fileExists(dir.file("gps.dbf"))) << r.err;
 
-        // The header's count is what the next run appends after; an append cut off by the kill
-        // may have written its record (which a reader may then show) but not yet its count.
         const std::string bytes = test::readFile(dir.file("gps.dbf"));
-        ASSERT_GE(bytes.size(), 259u) << "run " << run;
+        ASSERT_GE(bytes.size(), 259u);
         const long counted = static_cast<unsigned char>(bytes[4]) | static_cast<unsigned char>(bytes[5]) << 8 |
                              static_cast<unsigned char>(bytes[6]) << 16;
-        EXPECT_GE(counted, reported) << "run " << run << ": every append that returned is counted";
-        EXPECT_LE(counted, reported + 1) << "run " << run;
+        const long before = static_cast<long>(runOf.size());
+        EXPECT_GE(counted, before + reported) << "every append that returned is counted";
+        EXPECT_LE(counted, before + reported + 1);
+        for (long n = 1; before + n <= counted; ++n) runOf.push_back(n);
 
+        // The reader reads up to the end-of-file mark: a record written whole but not counted yet
+        // when the kill came may show as well; the next run writes over it.
         const std::vector<std::string> lines = readBack(dir.file("gps.dbf"));
-        ASSERT_FALSE(lines.empty()) << "run " << run;
-        ASSERT_EQ(lines[0].find("error"), std::string::npos) << "run " << run << ": " << lines[0];
+        ASSERT_FALSE(lines.empty());
+        ASSERT_EQ(lines[0].find("error"), std::string::npos) << lines[0];
         const long read = std::stol(lines[0]);
-        EXPECT_GE(read, counted) << "run " << run;
-        EXPECT_LE(read, counted + 1) << "run " << run;
-        for (long k = before + 1; k <= reported; ++k) {
-            const long n = k - before;
-            const std::string expected = "datetime.date(1994, 3, 23)|'12:35:19'|48.1173|11.516667|" +
-                                         std::to_string(n % 9 + 1) + "|" + std::to_string(n % 1000) + "|41.44";
-            ASSERT_EQ(lines[static_cast<std::size_t>(k)], expected) << "run " << run << ", record " << k;
+        EXPECT_TRUE(read == counted || read == counted + 1) << read << " read, " << counted << " counted";
+        for (long k = 1; k <= std::min(read, counted + 1); ++k) {
+            const long n = k <= counted ? runOf[static_cast<std::size_t>(k - 1)] : counted - before + 1;
+            const ChildRecord c = childRecord(n);
+            const std::string expected = "datetime.date(1994, 3, 23)|'" + c.time.substr(0, 2) + ":" + c.time.substr(2, 2) +
+                                         ":" + c.time.substr(4, 2) + "'|48.1173|11.516667|" + c.sats + "|" + c.alt +
+                                         "|41.44";
+            ASSERT_EQ(lines[static_cast<std::size_t>(k)], expected) << "record " << k << " of " << counted;
         }
-        reported = counted;
     }
-    EXPECT_GT(reported, 8) << "the child appended between its starts and its kills";
+    EXPECT_GT(runOf.size(), 10u) << "the child appended between its starts and its kills";
 }
 
 TEST(GpsLogChild, Run) {

@@ -593,10 +593,10 @@ TEST(TGpsLog, OneRecordPerReadWithASentenceWhileAFixIsHeld) {
         closeAllTables();
     }
     const std::string file = test::readFile(dir.file("gps.dbf"));
-    ASSERT_EQ(file.size(), 258u + 2 * 49 + 1);
+    ASSERT_EQ(file.size(), 258u + 2 * 50 + 1);
     EXPECT_EQ(static_cast<unsigned char>(file[4]), 2) << "the header counts two records";
-    EXPECT_EQ(file.substr(258, 49), " 1994032312:35:19 48.117300 11.516667" "8" "  545" " 41.44");
-    EXPECT_EQ(file.substr(258 + 49, 49), file.substr(258, 49));
+    EXPECT_EQ(file.substr(258, 50), " 1994032312:35:19 48.117300 11.516667" " 8" "  545" " 41.44");
+    EXPECT_EQ(file.substr(258 + 50, 50), file.substr(258, 50));
 }
 
 // The port is closed exactly once: after the close its descriptor number is taken by another file,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QFile>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -354,6 +355,38 @@ TEST_F(Boxes, DateBoxChangesTheCallersDateOnlyOnOk) {
         EXPECT_EQ(title, "Fecha");
         EXPECT_EQ(prompt, "Vencimiento:");
         EXPECT_EQ(shown, "05-03-2008");
+    }
+}
+
+// An empty date stays empty unless the user picks a day: the box shows it blank, its calendar
+// opens on today's month, and "&Ok" at once leaves the date empty.
+TEST_F(Boxes, DateBoxKeepsAnEmptyDateEmptyUnlessADayIsPicked) {
+    for (const bool pick : {false, true}) {
+        SCOPED_TRACE(pick ? "a day picked" : "Ok at once");
+        Date date;
+        QString shown;
+        QDate page;
+        bool calendarShown = false;
+        test::WhenShown<DateBox> answer([&](DateBox& box) {
+            DatePicker* picker = box.picker();
+            shown = picker->text();
+            // The arrow at the picker's right end opens its calendar.
+            QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(picker->width() - 4, picker->height() / 2));
+            QCalendarWidget* calendar = picker->calendarWidget();
+            calendarShown = calendar->isVisible();
+            page = QDate(calendar->yearShown(), calendar->monthShown(), 1);
+            if (pick) emit calendar->clicked(QDate(2008, 3, 6));
+            else calendar->window()->hide();
+            QTest::mouseClick(box.okButton(), Qt::LeftButton);
+        });
+        EXPECT_TRUE(DMSGGET(std::string("Fecha"), "Vencimiento:", date));
+        EXPECT_TRUE(answer.ran());
+        EXPECT_FALSE(answer.leftOpen());
+        EXPECT_EQ(shown.trimmed(), "") << "an empty date is shown blank";
+        EXPECT_TRUE(calendarShown);
+        const QDate today = QDate::currentDate();
+        EXPECT_EQ(page, QDate(today.year(), today.month(), 1)) << "the calendar opens on today's month";
+        EXPECT_EQ(DTOS(date), pick ? "20080306" : "        ");
     }
 }
 

@@ -23,6 +23,7 @@ TEST(Browse, ShowsTheRecordsInRecordOrderWithTheirColumns) {
         t.appendBlank();
         t.replace("NOMBRE", std::string(name));
     }
+    t.commit();  // the last appended record goes to the file, where the browse control reads
     // The second record marked as deleted, as another program would leave it.
     std::string record;
     ASSERT_TRUE(t.file().readRecord(2, record));

@@ -231,7 +231,9 @@ TEST_F(MsgDate, ATapOnADayPicksItAndClosesTheCalendar) {
     }
 }
 
-TEST_F(MsgDate, ClosingWithoutATapReturnsTheStartingDateEvenAfterNavigating) {
+// Only a tap picks a date: without one the date given comes back, and no date given stays no date
+// (the calendar opens on today, which the user never chose).
+TEST_F(MsgDate, ClosingWithoutATapReturnsTheDateGivenEvenAfterNavigating) {
     const Date today = ymd(2008, 3, 12);
     enum class Close { Escape, CloseBox };
     const struct {
@@ -239,11 +241,14 @@ TEST_F(MsgDate, ClosingWithoutATapReturnsTheStartingDateEvenAfterNavigating) {
         Date start;  // empty: none passed
         bool navigate;
         Close how;
-        Date expected;
+        Date shown;     // the calendar's date when it opens
+        Date expected;  // what MSGDATE returns
     } cases[] = {
-        {"no date: today, Escape", Date(), false, Close::Escape, today},
-        {"a date, title-bar close", ymd(2001, 7, 4), false, Close::CloseBox, ymd(2001, 7, 4)},
-        {"a date, years and a month later, Escape", ymd(2001, 7, 4), true, Close::Escape, ymd(2001, 7, 4)},
+        {"no date: opens on today, Escape", Date(), false, Close::Escape, today, Date()},
+        {"no date, navigated, title-bar close", Date(), true, Close::CloseBox, today, Date()},
+        {"a date, title-bar close", ymd(2001, 7, 4), false, Close::CloseBox, ymd(2001, 7, 4), ymd(2001, 7, 4)},
+        {"a date, years and a month later, Escape", ymd(2001, 7, 4), true, Close::Escape, ymd(2001, 7, 4),
+         ymd(2001, 7, 4)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -258,8 +263,9 @@ TEST_F(MsgDate, ClosingWithoutATapReturnsTheStartingDateEvenAfterNavigating) {
                 QTest::mouseClick(dialog.nextYear(), Qt::LeftButton);
                 QTest::mouseClick(dialog.previousYear(), Qt::LeftButton);
                 dialog.monthList()->setCurrentIndex(1);
-                EXPECT_EQ(DTOS(dialog.calendarDate()), "20020204");
-                EXPECT_EQ(dialog.yearField()->text(), "2002");
+                const Date moved = ymd(c.shown.year() + 1, 2, c.shown.day());
+                EXPECT_EQ(DTOS(dialog.calendarDate()), DTOS(moved));
+                EXPECT_EQ(dialog.yearField()->text(), QString::number(moved.year()));
             }
             if (c.how == Close::Escape)
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -269,8 +275,8 @@ TEST_F(MsgDate, ClosingWithoutATapReturnsTheStartingDateEvenAfterNavigating) {
         EXPECT_EQ(DTOS(MSGDATE(c.start, {}, nullptr, [&] { return today; })), DTOS(c.expected));
         EXPECT_TRUE(look.ran());
         EXPECT_FALSE(look.leftOpen());
-        EXPECT_EQ(title, qs(DDATETOSTRING(c.expected)));
-        EXPECT_EQ(pressed, DTOS(c.expected) + " ");
+        EXPECT_EQ(title, qs(DDATETOSTRING(c.shown)));
+        EXPECT_EQ(pressed, DTOS(c.shown) + " ");
         EXPECT_EQ(focus, QString::fromUtf8("Año siguiente")) << "the calendar opens with the focus on \"+\"";
         EXPECT_EQ(dateSettings().format, "dd-mm-yy");
     }
@@ -301,7 +307,7 @@ TEST_F(MsgDate, TheCallersFieldReceivesTheResult) {
         Date expected;
     } cases[] = {
         {"a tap on 13 April", true, ymd(2008, 4, 13)},
-        {"closed: the starting date goes back in", false, ymd(2008, 4, 13)},
+        {"closed: the date given goes back in", false, ymd(2008, 4, 13)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -322,6 +328,12 @@ TEST_F(MsgDate, TheCallersFieldReceivesTheResult) {
         EXPECT_EQ(field->text(), qs(padLeft(std::to_string(c.expected.day()), 2, '0') + "/04/08"));
         EXPECT_EQ(dateSettings().format, "dd-mm-yy");
     }
+    // An empty field stays empty when the calendar is closed without a tap.
+    value = Date();
+    test::WhenShown<CalendarDialog> close([](CalendarDialog& dialog) { dialog.reject(); });
+    EXPECT_TRUE(MSGDATE(value, {}, field, [] { return ymd(2008, 3, 12); }).empty());
+    EXPECT_TRUE(value.empty());
+    EXPECT_EQ(field->text(), "  /  /  ");
 }
 
 }  // namespace

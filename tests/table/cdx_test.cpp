@@ -10,8 +10,10 @@
 #include "core/error.h"
 #include "core/text.h"
 #include "json_lite.h"
+#include "support/process.h"
 #include "support/tempdir.h"
 #include "table/cdx.h"
+#include "table/scope.h"
 #include "table/workarea.h"
 
 namespace zentrav {
@@ -154,6 +156,8 @@ struct RandomPeople : Areas {
         {"MIX", "DTOS(BORN)+STR(AGE,6,1)+LEFT(NAME,3)", "", false},
         {"LIVE", "UPPER(NAME)", ".NOT.DELETED()", false},
         {"INITIALS", "UPPER(SUBSTR(NAME,1,2))", "", true},
+        {"AGED", "AGE", "", false, true},
+        {"NAMED", "UPPER(NAME)", ".NOT.DELETED()", false, true},
     };
     test::TempDir dir;
     std::string path;
@@ -175,14 +179,22 @@ TEST_F(RandomPeople, IndexFollowsAppendsAssignmentsAndZap) {
             std::snprintf(a, sizeof a, "%6.1f", x.field("AGE").number().value());
             return DTOS(x.field("BORN").date()) + a + x.field("NAME").text().substr(0, 3);
         };
+        const auto reversed = [](std::vector<std::uint32_t> v) {
+            std::reverse(v.begin(), v.end());
+            return v;
+        };
+        // A descending tag walks its tree from the other end: equal keys too come in reverse.
         const struct {
             const char* tag;
             std::vector<std::uint32_t> order;
-        } cases[] = {{"NAME", reference(name)}, {"AGE", reference(age)}, {"BORN", reference(born)},
-                     {"MIX", reference(mix)}, {"LIVE", reference(name)}};
+        } cases[] = {{"NAME", reference(name)}, {"AGE", reference(age)},   {"BORN", reference(born)},
+                     {"MIX", reference(mix)},   {"LIVE", reference(name)}, {"AGED", reversed(reference(age))},
+                     {"NAMED", reversed(reference(name))}};
         for (const auto& c : cases) {
             t.setOrder(c.tag);
-            EXPECT_EQ(joined(rawOrder(*t.index(), *t.controllingTag())), joined(c.order)) << when << ", tag " << c.tag;
+            const std::vector<std::uint32_t> tree = rawOrder(*t.index(), *t.controllingTag());
+            EXPECT_EQ(joined(t.controllingTag()->descending ? reversed(tree) : tree), joined(c.order))
+                << when << ", tag " << c.tag;
             EXPECT_EQ(joined(walk(t)), joined(c.order)) << when << ", tag " << c.tag;
         }
         t.setOrder("NAME");
@@ -206,6 +218,24 @@ TEST_F(RandomPeople, IndexFollowsAppendsAssignmentsAndZap) {
         t.skip(-1);
         EXPECT_TRUE(t.bof() || upperLatin1(t.field("NAME").text()) < key) << key;
     }
+    // The same in the descending tag: a seek finds the first record of the key in its order, the
+    // one with the highest number; the record before it in that order has a higher key.
+    t.setOrder("NAMED");
+    for (int i = 0; i < 50; ++i) {
+        t.goTo(std::uniform_int_distribution<std::uint32_t>(1, t.recordCount())(random));
+        const std::string key = upperLatin1(t.field("NAME").text());
+        ASSERT_TRUE(t.seek(Value(key))) << key;
+        const std::uint32_t first = t.recno();
+        EXPECT_EQ(upperLatin1(t.field("NAME").text()), key);
+        t.skip(-1);
+        EXPECT_TRUE(t.bof() || upperLatin1(t.field("NAME").text()) > key) << key;
+        t.goTo(first);
+        t.skip(1);
+        EXPECT_TRUE(t.eof() || upperLatin1(t.field("NAME").text()) < key ||
+                    (upperLatin1(t.field("NAME").text()) == key && t.recno() < first))
+            << key;
+    }
+    t.setOrder("NAME");
     // What was written reads back the same after closing and opening again.
     closeArea("P");
     useTable(path, "P");
@@ -275,25 +305,199 @@ TEST_F(Areas, AppendToAnIndexedLogFindsTheNewRecordInItsPlace) {
     EXPECT_EQ(t.field("HORA").text(), "08:00:00");
 }
 
-// A crash between an append and its index update leaves the last record out of the index; the
-// next exclusive open puts it back.
-TEST_F(Areas, IndexMissingTheLastAppendIsRebuiltOnOpen) {
+// An index that lacks the last record. When the table's header says that a write of this program
+// was cut short (a crash between the count and the keys), the exclusive open completes the index.
+// Otherwise it is another program's index, which is never rewritten on a guess: the tag can still
+// be walked in its stored order, a seek or a write on it is a clear run-time error, and both
+// files keep every byte.
+TEST_F(Areas, AnIndexLackingTheLastRecord) {
     test::TempDir dir;
     const std::string path = dir.file("log.dbf");
     createTable(path, {{"N", 'N', 5, 0}});
     useTable(path, "LOG");
-    for (int n : {5, 3, 9}) {
-        appendBlank("LOG");
-        replaceField("LOG", "N", n);
-    }
-    table("LOG").createIndex({{"N", "N", "", false}});
+    for (int n : {5, 3, 9}) appendRecord("LOG", {{"N", n}});
+    table("LOG").createIndex({{"N", "N", "", false}, {"ND", "N", "", false, true}});
     const std::string indexBefore = test::readFile(dir.file("log.cdx"));
-    appendBlank("LOG");
-    replaceField("LOG", "N", 1);
+    appendRecord("LOG", {{"N", 1}});
     closeAllTables();
-    test::writeFile(dir.file("log.cdx"), indexBefore);  // as if the index update never happened
+    std::string tableBytes = test::readFile(path);
+    ASSERT_EQ(tableBytes[14], 0) << "no write under way after a close";
+
+    // As an interrupted append of this program leaves them: count raised, flag set, keys missing.
+    tableBytes[14] = 1;
+    test::writeFile(path, tableBytes);
+    test::writeFile(dir.file("log.cdx"), indexBefore);
     useTable(path, "LOG");
     EXPECT_EQ(joined(walk(table("LOG"))), "4 2 1 3 ");
+    table("LOG").setOrder("ND");
+    EXPECT_EQ(joined(walk(table("LOG"))), "3 1 2 4 ");
+    closeAllTables();
+    EXPECT_EQ(test::readFile(path)[14], 0) << "the completed update is no longer announced";
+
+    // The same index without the flag: made so by something else.
+    tableBytes[14] = 0;
+    test::writeFile(path, tableBytes);
+    test::writeFile(dir.file("log.cdx"), indexBefore);
+    useTable(path, "LOG");
+    Table& t = table("LOG");
+    EXPECT_EQ(joined(walk(t)), "2 1 3 ") << "the stored order";
+    try {
+        t.seek(Value(3));
+        ADD_FAILURE() << "sought in an index that does not match the table";
+    } catch (const RuntimeError& e) {
+        EXPECT_NE(toUtf8(e.description()).find("no corresponde a la tabla"), std::string::npos) << toUtf8(e.description());
+        EXPECT_EQ(e.operation(), "N");
+    }
+    EXPECT_THROW(appendRecord("LOG", {{"N", 7}}), RuntimeError);
+    t.goTo(1);
+    EXPECT_THROW(replaceField("LOG", "N", 8), RuntimeError);
+    closeAllTables();
+    EXPECT_EQ(test::readFile(path), tableBytes);
+    EXPECT_EQ(test::readFile(dir.file("log.cdx")), indexBefore);
+}
+
+// An index whose keys were made by other rules than the program's (here: UPPER() under another
+// code page than the table now declares) is found out when the table is opened, exclusively or
+// not, and left byte for byte as it was; tags whose keys do match stay in use.
+TEST_F(Areas, AnIndexWhoseKeysDoNotMatchIsLeftAsItWas) {
+    test::TempDir dir;
+    const std::string path = dir.file("people.dbf");
+    createTable(path, {{"NAME", 'C', 10, 0}, {"AGE", 'N', 3, 0}});
+    useTable(path, "P");
+    for (const char* name : {"Pérez", "Ávila", "Ñandú", "Gómez", "Abad"})
+        appendRecord("P", {{"NAME", fromUtf8(name)}, {"AGE", static_cast<int>(std::string(name).size())}});
+    table("P").createIndex({{"NAME", "UPPER(NAME)", "", false}, {"AGE", "AGE", "", false}});
+    closeAllTables();
+    std::string tableBytes = test::readFile(path);
+    tableBytes[29] = 0x02;  // now DOS 850: the keys of the accented names would be other bytes
+    test::writeFile(path, tableBytes);
+    const std::string indexBytes = test::readFile(dir.file("people.cdx"));
+    for (OpenMode mode : {OpenMode::Exclusive, OpenMode::Shared}) {
+        useTable(path, "P", mode);
+        Table& t = table("P");
+        EXPECT_NE(t.controllingTag()->error.find("no corresponde"), std::string::npos) << t.controllingTag()->error;
+        EXPECT_THROW(TOPFIL("P", "G"), RuntimeError);
+        EXPECT_THROW(appendBlank("P"), RuntimeError);
+        t.setOrder("AGE");
+        EXPECT_TRUE(t.controllingTag()->error.empty());
+        EXPECT_TRUE(t.seek(Value(4)));
+        closeAllTables();
+        EXPECT_EQ(test::readFile(path), tableBytes);
+        EXPECT_EQ(test::readFile(dir.file("people.cdx")), indexBytes);
+    }
+}
+
+// A table in DOS 850: texts go in and out in the program's Windows-1252, the file holds DOS 850
+// bytes, UPPER() capitalises the accented letters of that code page, and the keys sort by them.
+// An independent reader decodes the table by its code-page byte alone.
+TEST_F(Areas, ATableInDos850) {
+    test::TempDir dir;
+    const std::string path = dir.file("dos.dbf");
+    createTable(path, {{"NAME", 'C', 8, 0}});
+    std::string bytes = test::readFile(path);
+    bytes[29] = 0x02;
+    test::writeFile(path, bytes);
+    useTable(path, "DOS");
+    for (const char* name : {"camión", "zorro", "Ávila", "ñandú", "óscar", "Über"})
+        appendRecord("DOS", {{"NAME", fromUtf8(name)}});
+    Table& t = table("DOS");
+    t.goTo(1);
+    EXPECT_EQ(std::string(t.file().rawField(t.record(), 0)), "cami\xA2n  ") << "ó of DOS 850";
+    EXPECT_EQ(t.field("NAME").text(), fromUtf8("camión  "));
+    t.createIndex({{"NAME", "UPPER(NAME)", "", false}});
+    t.goTo(1);
+    EXPECT_EQ(t.storedKey(), std::string("CAMI\xE0N  ")) << "Ó of DOS 850";
+    EXPECT_EQ(t.keyValue().text(), fromUtf8("CAMIÓN  "));
+    // DOS 850 byte order: C, Z, Ü (9A), Ñ (A5), Á (B5), Ó (E0).
+    EXPECT_EQ(joined(walk(t)), "1 2 6 4 3 5 ");
+    for (const char* key : {"CAMIÓN", "ÑANDÚ", "ÓSCAR", "ÜBER", "ÁV"}) {
+        EXPECT_TRUE(t.seek(Value(fromUtf8(key)))) << key;
+        EXPECT_EQ(upperLatin1(t.field("NAME").text()).substr(0, std::string(fromUtf8(key)).size()), fromUtf8(key)) << key;
+    }
+    closeAllTables();
+    if (test::run("/usr/bin/python3", {"-c", "import dbfread"}).status != 0) return;
+    const test::ProcessResult r = test::run(
+        "/usr/bin/python3",
+        {"-c", "import sys, dbfread\nprint('|'.join(r['NAME'] for r in dbfread.DBF(sys.argv[1], char_decode_errors='strict')))",
+         path});
+    EXPECT_EQ(r.out, "camión|zorro|Ávila|ñandú|óscar|Über\n") << r.err;
+}
+
+// A code page the program does not know: texts pass as they are, and an expression that needs
+// the case rules is refused with a clear error.
+TEST_F(Areas, AnUnknownCodePageRefusesUpper) {
+    test::TempDir dir;
+    const std::string path = dir.file("ru.dbf");
+    createTable(path, {{"NAME", 'C', 6, 0}});
+    std::string bytes = test::readFile(path);
+    bytes[29] = 0x26;  // DOS 866
+    test::writeFile(path, bytes);
+    useTable(path, "RU");
+    appendRecord("RU", {{"NAME", std::string("\xA0\xAB\xA5")}});
+    try {
+        table("RU").createIndex({{"NAME", "UPPER(NAME)", "", false}});
+        ADD_FAILURE() << "UPPER under an unknown code page";
+    } catch (const RuntimeError& e) {
+        EXPECT_NE(toUtf8(e.description()).find("Página de códigos"), std::string::npos) << toUtf8(e.description());
+    }
+    table("RU").createIndex({{"NAME", "NAME", "", false}});
+    EXPECT_TRUE(table("RU").seek(Value(std::string("\xA0\xAB"))));
+    EXPECT_EQ(table("RU").field("NAME").text(), std::string("\xA0\xAB\xA5   "));
+}
+
+// Stored date keys that are no day of the calendar (a damaged key, a NaN) read as no date.
+TEST_F(Areas, DateKeysOutsideTheCalendarAreTheEmptyDate) {
+    test::TempDir dir;
+    createTable(dir.file("d.dbf"), {{"D", 'D', 8, 0}});
+    useTable(dir.file("d.dbf"), "D");
+    table("D").createIndex({{"D", "D", "", false}});
+    const CdxTag& tag = *table("D").controllingTag();
+    const struct {
+        const char* what;
+        std::string key;
+        Date date;
+    } cases[] = {
+        {"1 January 1999", std::string("\xC1\x42\xB3\x76\0\0\0\0", 8), Date::fromYmd(1999, 1, 1)},
+        {"the empty date's 0", std::string("\x80\0\0\0\0\0\0\0", 8), Date()},
+        {"a NaN", std::string("\xFF\xF8\0\0\0\0\0\0", 8), Date()},
+        {"an infinity", std::string("\xFF\xF0\0\0\0\0\0\0", 8), Date()},
+        {"beyond year 9999", std::string("\xC3\x30\0\0\0\0\0\0", 8), Date()},
+        {"a negative day", std::string("\x3F\xEF\xFF\xFF\xFF\xFF\xFF\xFF", 8), Date()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DTOS(table("D").index()->keyValue(tag, c.key).date()), DTOS(c.date)) << c.what;
+}
+
+// STR() in a key: one argument gives 10 characters and no decimals, whatever the field's width;
+// two and three arguments as given.
+TEST_F(Areas, StrKeysFollowTheXbaseWidths) {
+    test::TempDir dir;
+    const std::string path = dir.file("n.dbf");
+    createTable(path, {{"AGE", 'N', 3, 0}, {"PRICE", 'N', 8, 2}});
+    useTable(path, "N");
+    appendRecord("N", {{"AGE", 30}, {"PRICE", Number::literal(12.5, 2)}});
+    appendRecord("N", {{"AGE", 7}, {"PRICE", Number::literal(-3.25, 2)}});
+    const struct {
+        const char* key;
+        int length;
+        const char* first;  // the stored key of record 1
+    } cases[] = {
+        {"STR(AGE)", 10, "        30"},          {"STR(PRICE)", 10, "        13"},
+        {"STR(AGE,3)", 3, " 30"},                {"STR(PRICE,8,2)", 8, "   12.50"},
+        {"STR(AGE)+STR(PRICE)", 20, "        30        13"},
+    };
+    Table& t = table("N");
+    for (const auto& c : cases) {
+        t.createIndex({{"K", c.key, "", false}});
+        EXPECT_EQ(t.controllingTag()->keyLength, c.length) << c.key;
+        t.goTo(1);
+        EXPECT_EQ(t.storedKey(), std::string(c.first)) << c.key;
+        EXPECT_EQ(t.keyValue().text(), c.first) << c.key;
+        EXPECT_TRUE(t.seek(Value(std::string(c.first)))) << c.key;
+        EXPECT_EQ(t.recno(), 1u) << c.key;
+    }
+    t.createIndex({{"K", "STR(PRICE)", "", false}});
+    t.goTo(2);
+    EXPECT_EQ(t.storedKey(), std::string("        -3")) << "rounded half away from zero: -3.25 gives -3";
 }
 
 TEST_F(Areas, ExpressionsOutsideTheLanguageAreRuntimeErrors) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <numeric>
 #include <random>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,6 +23,7 @@
 namespace zentrav {
 namespace {
 
+// The position log's layout before its SAT field had two digits: a table like any other here.
 const std::vector<FieldSpec> kGpsFields = {
     {"FECHA", 'D', 8, 0}, {"HORA", 'C', 8, 0}, {"LAT", 'N', 10, 6}, {"LON", 'N', 10, 6},
     {"SAT", 'N', 1, 0},   {"ALT", 'N', 5, 0},  {"VEL", 'N', 6, 2},
@@ -54,7 +56,9 @@ TEST_F(Dbf, CreatedTableHasTheLayoutByteForByte) {
     EXPECT_EQ(le32(b, 4), 0u);
     EXPECT_EQ(static_cast<unsigned char>(b[8]) | (static_cast<unsigned char>(b[9]) << 8), 258);
     EXPECT_EQ(static_cast<unsigned char>(b[10]) | (static_cast<unsigned char>(b[11]) << 8), 49);
-    EXPECT_EQ(b.substr(12, 20), std::string(20, '\0'));
+    EXPECT_EQ(b.substr(12, 17), std::string(17, '\0'));
+    EXPECT_EQ(b[29], 0x03) << "the code page: Windows-1252";
+    EXPECT_EQ(b.substr(30, 2), std::string(2, '\0'));
     const struct {
         const char* name;
         char type;
@@ -75,35 +79,63 @@ TEST_F(Dbf, CreatedTableHasTheLayoutByteForByte) {
     EXPECT_EQ(b.substr(256, 3), std::string("\x0D\x00\x1A", 3));
 }
 
-TEST_F(Dbf, AppendedRecordIsOnDiskWithCountAndEndMark) {
+// An appended record reaches the file whole, in one write, and is counted only then: when it is
+// committed (explicitly, by a move, by the next append or by the close), or at once by appendRecord.
+TEST_F(Dbf, AnAppendedRecordIsCountedOnlyWhenWhole) {
     const std::string path = dir.file("gps.dbf");
     createTable(path, kGpsFields);
+    const std::string empty = test::readFile(path);
     useTable(path, "GPS");
     appendBlank("gps");
-    std::string b = test::readFile(path);
-    ASSERT_EQ(b.size(), 258u + 49u + 1u);
-    EXPECT_EQ(le32(b, 4), 1u);
-    EXPECT_EQ(b.substr(258, 49), std::string(49, ' '));
-    EXPECT_EQ(b.back(), 0x1A);
-
     // The field order of the log: FECHA, HORA, LON, LAT, SAT, ALT, VEL.
     replaceField("GPS", "FECHA", Date::fromYmd(1994, 3, 23));
     replaceField("GPS", "HORA", "12:35:19");
     replaceField("GPS", "LON", Number::computed(11.516667));
+    EXPECT_EQ(table("GPS").recordCount(), 1u) << "the program sees its record";
+    EXPECT_EQ(test::readFile(path), empty) << "nothing on the disk while the record is being filled";
     replaceField("GPS", "LAT", Number::computed(48.1173));
     replaceField("GPS", "SAT", VAL("08"));
     replaceField("GPS", "ALT", VAL("545.4"));
     replaceField("GPS", "VEL", Number::computed(22.4 * 1.85));
-    b = test::readFile(path);  // each assignment is written at once
-    EXPECT_EQ(b.substr(258, 49), " 1994032312:35:19 48.117300 11.516667" "8" "  545" " 41.44");
+    commitRecord("GPS");
+    const std::string first = " 1994032312:35:19 48.117300 11.516667" "8" "  545" " 41.44";
+    std::string b = test::readFile(path);
+    EXPECT_EQ(le32(b, 4), 1u);
+    EXPECT_EQ(b.substr(258), first + "\x1a");
 
-    appendBlank("GPS");
-    replaceField("GPS", "LAT", Number::computed(-48.1173));
+    const struct {
+        const char* what;
+        void (*commit)();
+    } commits[] = {
+        {"a move", [] { table("GPS").goTop(); }},
+        {"the next append", [] { appendBlank("GPS"); }},
+        {"the close", [] { closeArea("GPS"); }},
+    };
+    std::string expected = first;
+    std::uint32_t count = 1;
+    for (const auto& c : commits) {
+        if (!isAliasOpen("GPS")) useTable(path, "GPS");
+        if (table("GPS").recno() != count + 1) appendBlank("GPS");
+        replaceField("GPS", "LAT", Number::computed(-48.1173));
+        EXPECT_EQ(le32(test::readFile(path), 4), count) << c.what << ": not yet";
+        c.commit();
+        ++count;
+        expected += " " + std::string(16, ' ') + "-48.117300" + std::string(22, ' ');
+        b = test::readFile(path);
+        EXPECT_EQ(le32(b, 4), count) << c.what;
+        EXPECT_EQ(b.substr(258), expected + "\x1a") << c.what;
+    }
+    EXPECT_EQ(le32(b, 4), 4u);
+
+    useTable(path, "GPS");
+    appendRecord("GPS", {{"HORA", "23:59:59"}, {"SAT", 9}});
     b = test::readFile(path);
-    ASSERT_EQ(b.size(), 258u + 2 * 49u + 1u);
-    EXPECT_EQ(le32(b, 4), 2u);
-    EXPECT_EQ(b.substr(258 + 49 + 17, 10), "-48.117300");
-    EXPECT_EQ(b.back(), 0x1A);
+    EXPECT_EQ(le32(b, 4), 5u) << "appendRecord: on the disk when it returns";
+    EXPECT_EQ(b.substr(258 + 4 * 49), " " + std::string(8, ' ') + "23:59:59" + std::string(20, ' ') + "9" +
+                                          std::string(11, ' ') + "\x1a");
+    EXPECT_THROW(appendRecord("GPS", {{"HORA", "00:00:00"}, {"SAT", "nueve"}}), RuntimeError);
+    EXPECT_EQ(test::readFile(path), b) << "a value that cannot be assigned leaves no record behind";
+    EXPECT_EQ(table("GPS").recordCount(), 5u);
 }
 
 TEST_F(Dbf, FieldEncodings) {
@@ -112,6 +144,7 @@ TEST_F(Dbf, FieldEncodings) {
                        {"T5", 'C', 5, 0}, {"D", 'D', 8, 0}, {"L", 'L', 1, 0}});
     useTable(path, "ENC");
     appendBlank("ENC");
+    commitRecord("ENC");  // each assignment below is then written at once
     const struct {
         const char* field;
         Value value;
@@ -175,6 +208,7 @@ TEST_F(Dbf, WrongFieldOrValueTypeIsARuntimeError) {
         EXPECT_THROW(replaceField("T", c.field, c.value), RuntimeError) << c.field << " <- " << valueText(c.value);
     }
     EXPECT_THROW(appendBlank("NOPE"), RuntimeError);
+    commitRecord("T");
     std::string r;
     ASSERT_TRUE(table("T").file().readRecord(1, r));
     EXPECT_EQ(r, std::string(18, ' '));  // nothing written by the refused assignments
@@ -370,11 +404,12 @@ TEST_F(Dbf, FilesWithoutWritePermissionAreOnlyRead) {
     EXPECT_EQ(test::readFile(dir.file("ro.cdx")), indexBytes);
 }
 
-// Prints, for every record that python3-dbfread reads, one line of its values as JSON.
+// Prints, for every record that python3-dbfread reads, one line of its values as JSON. The texts
+// are decoded by the code page that the table's header declares.
 std::string readWithDbfread(const std::string& path) {
     const char* script =
         "import sys, json, dbfread\n"
-        "t = dbfread.DBF(sys.argv[1], encoding='cp1252', char_decode_errors='strict')\n"
+        "t = dbfread.DBF(sys.argv[1], char_decode_errors='strict')\n"
         "print(json.dumps([[f.name, f.type, f.length, f.decimal_count] for f in t.fields]))\n"
         "for r in t:\n"
         "    print(json.dumps([v.isoformat() if hasattr(v, 'isoformat') else v for v in r.values()],"
@@ -401,14 +436,8 @@ TEST_F(Dbf, IndependentReaderOpensEveryRecordAndValue) {
                 {Date::fromYmd(2008, 12, 31), "23:59:59", -33.8688, -121.31419, 12, -10000, 999.995},
                 {Date(), "", 0, 0, 0, 0, 0}};
     for (const auto& row : rows) {
-        appendBlank("GPS");
-        replaceField("GPS", "FECHA", row.date);
-        replaceField("GPS", "HORA", row.hora);
-        replaceField("GPS", "LON", row.lon);
-        replaceField("GPS", "LAT", row.lat);
-        replaceField("GPS", "SAT", row.sat);
-        replaceField("GPS", "ALT", row.alt);
-        replaceField("GPS", "VEL", row.vel);
+        appendRecord("GPS", {{"FECHA", row.date}, {"HORA", row.hora}, {"LON", row.lon}, {"LAT", row.lat},
+                             {"SAT", row.sat}, {"ALT", row.alt}, {"VEL", row.vel}});
     }
     createTable(dir.file("marker.dbf"), {{"TXT1", 'C', 25, 0}, {"OK", 'L', 1, 0}});
     useTable(dir.file("marker.dbf"), "MARKER");
@@ -416,7 +445,9 @@ TEST_F(Dbf, IndependentReaderOpensEveryRecordAndValue) {
     replaceField("MARKER", "TXT1", fromUtf8("Cañada \"alta\" \\ 45º"));
     replaceField("MARKER", "OK", true);
     appendBlank("MARKER");
-    // Checked while the tables are still open: every append is on disk already.
+    replaceField("MARKER", "TXT1", fromUtf8("Camión, Señal débil"));
+    commitRecord("MARKER");
+    // Checked while the tables are still open: every committed append is on disk already.
     EXPECT_EQ(readWithDbfread(path),
               "[[\"FECHA\", \"D\", 8, 0], [\"HORA\", \"C\", 8, 0], [\"LAT\", \"N\", 10, 6], [\"LON\", \"N\", 10, 6], "
               "[\"SAT\", \"N\", 1, 0], [\"ALT\", \"N\", 5, 0], [\"VEL\", \"N\", 6, 2]]\n"
@@ -426,17 +457,27 @@ TEST_F(Dbf, IndependentReaderOpensEveryRecordAndValue) {
     EXPECT_EQ(readWithDbfread(dir.file("marker.dbf")),
               "[[\"TXT1\", \"C\", 25, 0], [\"OK\", \"L\", 1, 0]]\n"
               "[\"Cañada \\\"alta\\\" \\\\ 45º\", true]\n"
-              "[\"\", null]\n");
+              "[\"Camión, Señal débil\", null]\n");
 }
 
-// A child appends in a loop and reports each append that returned; it is killed at a random
-// moment. Every record it reported must be there, with its value, for the independent reader.
-TEST_F(Dbf, KilledWriterLosesNoAppendedRecord) {
+// A child appends in a loop (an append, its assignments, then the commit) and reports each append
+// that returned; it is killed at a random moment. Every counted record must be whole for the
+// independent reader: the records reported, and at most one more that was committed but not yet
+// reported, each with its own values, and none of them blank. In every other round the table has an index, with an
+// ascending and a descending tag: after the crash it must hold every counted record in its place.
+TEST_F(Dbf, KilledWriterLeavesOnlyWholeRecords) {
     if (!haveDbfread()) GTEST_SKIP() << "python3-dbfread is not installed (tools/install-deps installs it)";
     std::mt19937 random(20081231);
-    for (int round = 0; round < 6; ++round) {
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const bool indexed = round % 2 == 1;
         const std::string path = dir.file("crash" + std::to_string(round) + ".dbf");
         createTable(path, {{"N", 'N', 7, 0}, {"TXT", 'C', 30, 0}});
+        if (indexed) {
+            useTable(path, "LOG");
+            table("LOG").createIndex({{"N", "N", "", false, false}, {"TXTD", "UPPER(TXT)", "", false, true}});
+            closeArea("LOG");
+        }
         int pipeFds[2];
         ASSERT_EQ(pipe(pipeFds), 0);
         const pid_t child = fork();
@@ -448,6 +489,7 @@ TEST_F(Dbf, KilledWriterLosesNoAppendedRecord) {
                 appendBlank("LOG");
                 replaceField("LOG", "N", n);
                 replaceField("LOG", "TXT", "registro " + std::to_string(n));
+                commitRecord("LOG");
                 const std::string line = std::to_string(n) + "\n";
                 if (write(pipeFds[1], line.data(), line.size()) < 0) _exit(1);
             }
@@ -462,30 +504,48 @@ TEST_F(Dbf, KilledWriterLosesNoAppendedRecord) {
         close(pipeFds[0]);
         // Each report is one write of a few bytes to a pipe: whole lines, one per append.
         const int last = static_cast<int>(std::count(reported.begin(), reported.end(), '\n'));
+        const std::string bytes = test::readFile(path);
+        const auto counted = static_cast<int>(le32(bytes, 4));
+        EXPECT_TRUE(counted == last || counted == last + 1) << "counted " << counted << ", reported " << last;
         const std::string out = readWithDbfread(path);
         int lines = 0;
         for (std::size_t p = out.find('\n'); p != std::string::npos; p = out.find('\n', p + 1)) {
             const std::size_t start = p + 1;
             if (start >= out.size()) break;
             ++lines;
-            if (lines <= last) {
-                EXPECT_EQ(out.substr(start, out.find('\n', start) - start),
-                          "[" + std::to_string(lines) + ", \"registro " + std::to_string(lines) + "\"]")
-                    << "round " << round;
-            }
+            EXPECT_EQ(out.substr(start, out.find('\n', start) - start),
+                      "[" + std::to_string(lines) + ", \"registro " + std::to_string(lines) + "\"]")
+                << "record " << lines << " of " << counted;
         }
-        EXPECT_GE(lines, last) << "round " << round << ": records reported " << last;
-        EXPECT_LE(lines, last + 1) << "round " << round;
-        // The table opens again after the crash; the next append follows the counted records
-        // (a record written but not yet counted is written over), and no reader sees a ghost.
+        // The reader reads up to the end-of-file mark: a record written whole but not yet counted
+        // when the kill came may show too (the next append writes over it), never a partial one.
+        EXPECT_TRUE(lines == counted || lines == counted + 1) << lines << " records read, " << counted << " counted";
+
+        // The table opens again after the crash; the next append follows the counted records (a
+        // record written but not yet counted is written over), and no reader sees a ghost.
         useTable(path, "LOG");
+        Table& t = table("LOG");
+        if (indexed) {
+            std::vector<std::uint32_t> byNumber, byText, expectedByText;
+            std::vector<std::pair<std::string, std::uint32_t>> texts;
+            for (t.setOrder("N"), t.goTop(); !t.eof(); t.skip()) byNumber.push_back(t.recno());
+            for (t.setOrder("TXTD"), t.goTop(); !t.eof(); t.skip()) byText.push_back(t.recno());
+            for (int k = 1; k <= counted; ++k) texts.emplace_back("REGISTRO " + std::to_string(k), k);
+            std::sort(texts.rbegin(), texts.rend());
+            for (const auto& tx : texts) expectedByText.push_back(tx.second);
+            std::vector<std::uint32_t> all(static_cast<std::size_t>(counted));
+            std::iota(all.begin(), all.end(), 1u);
+            EXPECT_EQ(byNumber, all) << "the ascending tag after the crash";
+            EXPECT_EQ(byText, expectedByText) << "the descending tag after the crash";
+            EXPECT_FALSE(t.file().updatePending()) << "the interrupted update was completed";
+        }
         appendBlank("LOG");
-        const std::uint32_t recno = table("LOG").recno();
-        EXPECT_TRUE(recno == static_cast<std::uint32_t>(last) + 1 || recno == static_cast<std::uint32_t>(last) + 2)
-            << "round " << round << ": " << recno;
+        replaceField("LOG", "N", counted + 1);
+        replaceField("LOG", "TXT", "registro " + std::to_string(counted + 1));
+        EXPECT_EQ(t.recno(), static_cast<std::uint32_t>(counted) + 1);
         closeArea("LOG");
         const std::string again = readWithDbfread(path);
-        EXPECT_EQ(std::count(again.begin(), again.end(), '\n'), static_cast<long>(recno) + 1) << "round " << round;
+        EXPECT_EQ(std::count(again.begin(), again.end(), '\n'), static_cast<long>(counted) + 2);
     }
 }
 

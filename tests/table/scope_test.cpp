@@ -183,6 +183,7 @@ TEST_F(People, UltimaGivesTheSuccessor) {
         {Number::literal(2.5, 1), Number::literal(3.5, 1)},
         {Date::fromYmd(2008, 12, 31), Date::fromYmd(2009, 1, 1)},
         {Date::fromYmd(2008, 2, 28), Date::fromYmd(2008, 2, 29)},
+        {Date(), Date::fromYmd(1, 1, 1)},  // the empty date comes before every day
         {true, true},
         {Value(), Value()},
     };
@@ -358,6 +359,142 @@ TEST_F(People, WorkAreaSelection) {
     closeArea(2);
     EXPECT_FALSE(isAliasOpen("B"));
     EXPECT_EQ(selectedArea(), 1);
+}
+
+// The empty date as a scope: ULTIMA gives the first day, so BOTFIL ends on the last record whose
+// date is empty.
+TEST_F(People, ScopeOfTheEmptyDate) {
+    appendRecord("P", {{"NAME", "Nadie"}});
+    appendRecord("P", {{"NAME", "Nadie 2"}});
+    Table& t = table("P");
+    t.setOrder("BORN");
+    TOPFIL("P", Date());
+    EXPECT_EQ(where(t), "7");
+    BOTFIL("P", Date());
+    EXPECT_EQ(where(t), "8");
+    t.goTo(7);
+    EXPECT_EQ(SKIPFIL("P", Date(), 5), 1);
+    EXPECT_EQ(where(t), "8");
+}
+
+// The scope functions in descending tags: the same places as in an ascending order, in the tag's
+// own order. UPPER(NAME) descending: ZÚÑIGA(6) PÉREZ(1) GÓMEZ(4) GARCÍA(3) ALBA(5) ALBA(2);
+// AGE descending: 41(4) 30(6) 30(3) 30(1) 25(2) 19(5).
+TEST_F(People, ScopesInDescendingTags) {
+    Table& t = table("P");
+    t.createIndex({{"NAMED", "UPPER(NAME)", "", false, true}, {"AGED", "AGE", "", false, true}});
+    EXPECT_TRUE(t.descending());
+    const struct {
+        const char* fn;
+        Value scope;
+        const char* at;
+    } cases[] = {
+        {"TOPFIL", "G", "4"},
+        {"BOTFIL", "G", "3"},
+        {"TOPFIL", "ALBA", "5"},
+        {"BOTFIL", "ALBA", "2"},
+        {"TOPFIL", "", "6"},
+        {"BOTFIL", "", "2"},
+        {"TOPFIL", "H", "4"},            // no key begins with it: the first key below it
+        {"BOTFIL", "H", "1"},            // the record before its place
+        {"TOPFIL", "ZZ", "1"},           // ZÚÑIGA sorts above ZZ
+        {"BOTFIL", "ZZ", "6"},
+        {"TOPFIL", "0", "7 eof"},        // below every key
+        {"BOTFIL", "0", "2"},            // its place is past the end: the last record
+        {"BOTFIL", fromUtf8("ZÜ"), "6 bof"},  // its place is the first record
+        {"TOPFIL", 30, "6"},
+        {"BOTFIL", 30, "1"},
+        {"TOPFIL", 26, "2"},
+        {"BOTFIL", 26, "1"},
+    };
+    for (const auto& c : cases) {
+        t.setOrder(c.scope.type() == 'N' ? "AGED" : "NAMED");
+        if (std::string(c.fn) == "TOPFIL") TOPFIL("P", c.scope);
+        else BOTFIL("P", c.scope);
+        EXPECT_EQ(where(t), c.at) << c.fn << " " << valueText(c.scope);
+    }
+    const struct {
+        const char* what;
+        const char* tag;
+        Value scope;
+        int start;
+        long count;
+        long moved;
+        const char* at;
+    } skips[] = {
+        {"3 with one left", "NAMED", "G", 4, 3, 1, "3"},
+        {"within", "NAMED", "ALBA", 5, 1, 1, "2"},
+        {"back to the scope's start", "NAMED", "G", 3, -5, -1, "4"},
+        {"back at the first record", "NAMED", "", 6, -1, 0, "6 bof"},
+        {"forward to the last", "NAMED", "", 6, 9, 5, "2"},
+        {"equal numbers", "AGED", 30, 6, 5, 2, "1"},
+        {"equal numbers back", "AGED", 30, 1, -5, -2, "6"},
+    };
+    for (const auto& c : skips) {
+        t.setOrder(c.tag);
+        t.goTo(static_cast<std::uint32_t>(c.start));
+        EXPECT_EQ(SKIPFIL("P", c.scope, c.count), c.moved) << c.what;
+        EXPECT_EQ(where(t), c.at) << c.what;
+    }
+    // Appends and assignments keep the descending order.
+    appendRecord("P", {{"NAME", "Gil"}, {"AGE", 30}});
+    t.goTo(6);
+    replaceField("P", "NAME", "Alonso");
+    t.setOrder("NAMED");
+    std::string order;
+    for (t.goTop(); !t.eof(); t.skip()) order += std::to_string(t.recno()) + " ";
+    EXPECT_EQ(order, "1 4 7 3 6 5 2 ");
+    TOPFIL("P", "G");
+    EXPECT_EQ(SKIPFIL("P", "G", 9), 2);
+    EXPECT_EQ(where(t), "3");
+}
+
+// NULL keys (Visual FoxPro tables with null-able fields) lie outside every scope: on such a
+// record SKIPFIL moves nothing and raises nothing, and the scope functions pass them by.
+TEST(FixtureScopes, NullKeysAreInNoScope) {
+    const std::string fixtures = ZENTRAV_SHARED_DIR "/fixtures/cdx/";
+    if (test::readFile(fixtures + "table1.dbf").empty()) GTEST_SKIP() << "the fixtures are not there: " << fixtures;
+    // Records 2, 4, 6 and 8 are deleted; CHAR2: 1 Eve, 3 Bob, 5 Charlie, 7 NULL.
+    test::TempDir dir;
+    for (const char* f : {"table1.dbf", "table1.CDX", "table1.FPT"}) test::writeFile(dir.file(f), test::readFile(fixtures + f));
+    useTable(dir.file("table1.dbf"), "T1");
+    Table& t = table("T1");
+    for (const char* tag : {"CHAR2A", "CHAR2B", "CHAR2C", "CHAR2D"}) {
+        t.setOrder(tag);
+        EXPECT_TRUE(t.controllingTag()->error.empty()) << tag << ": " << t.controllingTag()->error;
+        t.goTop();
+        EXPECT_EQ(where(t), "7") << tag << ": the NULL key first";
+        EXPECT_EQ(SKIPFIL("T1", "", 1), 0) << tag;
+        EXPECT_EQ(SKIPFIL("T1", "Bob", -1), 0) << tag;
+        EXPECT_EQ(where(t), "7") << tag;
+        TOPFIL("T1", "");
+        EXPECT_EQ(where(t), "3") << tag;
+        EXPECT_EQ(SKIPFIL("T1", "", 5), 2) << tag;
+        EXPECT_EQ(where(t), "1") << tag;
+        EXPECT_EQ(SKIPFIL("T1", "", -5), -2) << tag << ": stops before the NULL key";
+        EXPECT_EQ(where(t), "3") << tag;
+        BOTFIL("T1", "C");
+        EXPECT_EQ(where(t), "5") << tag;
+    }
+    // A NULL assigned and appended enters the index with the other NULL keys.
+    t.setOrder("CHAR2A");
+    appendRecord("T1", {{"CHAR1", "Zoe"}, {"CHAR2", Value()}});
+    appendRecord("T1", {{"CHAR1", "Ana"}, {"CHAR2", "Ana"}});
+    std::string order;
+    for (t.goTop(); !t.eof(); t.skip()) order += std::to_string(t.recno()) + " ";
+    EXPECT_EQ(order, "7 9 10 3 5 1 ");
+    t.goTo(9);
+    EXPECT_EQ(SKIPFIL("T1", "A", 1), 0);
+    closeAllTables();
+
+    // Dates: NULL shipping dates come first in SHIPPEDDAT.
+    useTable(fixtures + "orders.dbf", "ORDERS", OpenMode::Shared);
+    table("ORDERS").setOrder("SHIPPEDDAT");
+    table("ORDERS").goTop();
+    EXPECT_EQ(table("ORDERS").recno(), 761u);
+    EXPECT_EQ(SKIPFIL("ORDERS", Date::fromYmd(1996, 7, 16), 1), 0);
+    EXPECT_EQ(table("ORDERS").recno(), 761u);
+    closeAllTables();
 }
 
 TEST(FixtureScopes, ScopeFunctionsOnATableMadeElsewhere) {

@@ -3,6 +3,11 @@
 #include "track/tracklog.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "core/error.h"
 #include "support/tempdir.h"
@@ -99,6 +104,44 @@ TEST(TrackLog, DeletedRecordsAreInvisibleAndSeekStartsAgain) {
     EXPECT_EQ(p.recno, 4u);
     EXPECT_EQ(log.leftOut(), 1u);
     EXPECT_EQ(log.deleted(), 0u);
+}
+
+// Records are read ahead in blocks: a log many blocks long reads every record once and in order,
+// and a file cut short of the count in its header gives the records it holds, then ends.
+TEST(TrackLog, LongLogsAcrossReadBlocksAndACutFile) {
+    test::TempDir dir;
+    constexpr int kRecords = 3000;
+    std::vector<std::string> records;
+    for (int i = 1; i <= kRecords; ++i)
+        records.push_back(gpsRecord("20240518", "08:00:00", std::to_string(i / 100.0).substr(0, 9), "-0.5", "8", "1", "1",
+                                    i % 7 == 0));
+    test::writeTable(dir.file("gps.dbf"), test::gpsFields(), records);
+
+    const auto walk = [&](std::vector<std::uint32_t>& seen) {
+        TrackLog log(dir.file("gps.dbf"));
+        TrackPoint p;
+        while (log.next(p)) {
+            EXPECT_NEAR(p.lat, std::stod(std::to_string(p.recno / 100.0).substr(0, 9)), 1e-9) << p.recno;
+            seen.push_back(p.recno);
+        }
+        return log.deleted();
+    };
+    std::vector<std::uint32_t> seen;
+    EXPECT_EQ(walk(seen), static_cast<std::uint32_t>(kRecords / 7));
+    std::vector<std::uint32_t> expected;
+    for (std::uint32_t i = 1; i <= kRecords; ++i)
+        if (i % 7 != 0) expected.push_back(i);
+    EXPECT_EQ(seen, expected);
+
+    // Cut the file in the middle of record 2500: the header still counts 3000.
+    const auto recordLength = static_cast<std::uintmax_t>(DbfFile::open(dir.file("gps.dbf"), OpenMode::Shared)->recordLength());
+    const auto headerLength = std::filesystem::file_size(dir.file("gps.dbf")) - kRecords * recordLength - 1;  // EOF mark
+    ASSERT_EQ(::truncate(dir.file("gps.dbf").c_str(), headerLength + 2499 * recordLength + 20), 0);
+    seen.clear();
+    walk(seen);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), 2498u);  // 2499 is a multiple of 7: deleted
+    EXPECT_EQ(seen.size(), 2499u - 2499u / 7);
 }
 
 TEST(TrackLog, TablesThatAreNotLogsAreRefused) {
