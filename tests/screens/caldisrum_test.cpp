@@ -55,6 +55,9 @@ TEST_F(CalDisRumScreen, LeavingTheDestinationComputesBothPaths) {
         // The first key typed replaces the old text: IN80 is IN80, completed to IN80LL.
         {"IN80 typed over JM19JK", "JM19JK\tJM19JK\bIN80\t", labels("       510", "       285", "     39490", "       105")},
         {"bearing 360 stays 360", "JM19JKJN19IA", labels("      1065", "       360", "     38935", "       180")},
+        // "JM19JK" fills the field and moves on by itself: the Tab of habit after it is taken as
+        // done, and "IN80AA" goes into "Hasta".
+        {"a Tab right after an automatic move", "JM19JK\tIN80AA\t", labels("       580", "       279", "     39420", "        99")},
         {"due south", "JM19\tJM18\t", labels("       111", "       180", "     39889", "         0")},
         {"S in the second position is accepted", "JS19\tAS00\t", labels("      1107", "       180", "     38893", "         0")},
     };

@@ -84,7 +84,7 @@ TEST_F(MenuScreen, CaptionsHiddenSlotsAndStrip) {
     // Taps on the logo and on the panel (where no icon lies) do nothing.
     QTest::mouseClick(menu->dialog().picture(200), Qt::LeftButton);
     QTest::mouseClick(menu->icons()[3], Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::qWait(50);
+    QApplication::processEvents();
     EXPECT_EQ(activeModal(), &menu->dialog());
     EXPECT_FALSE(appl->lCerrar);
 
@@ -124,27 +124,29 @@ TEST_F(MenuScreen, WaysOut) {
         SetUp();
         test::BoxAnswerer boxes({c.answer});
         boxes.ignore(&menu->dialog());
-        QString preselected;
-        QTimer peek;
-        QObject::connect(&peek, &QTimer::timeout, [&] {
-            if (auto* box = qobject_cast<MessageBox*>(activeModal()); box && box->defaultButton())
-                preselected = box->defaultButton()->text();
-        });
-        peek.start(2);
         if (c.way == 0)
             ASSERT_TRUE(test::typeKeys("\x1b"));
         else if (c.way == 1)
             window->windowHandle()->setWindowStates(Qt::WindowMinimized);  // as the window system reports it
         else
             QTest::mouseClick(menu->icons()[0], Qt::LeftButton);
-        // The question comes and is answered (or the program ends at once), on a slow machine too.
-        test::waitFor([&] { return ended() == c.ends && (c.way == 2 || !boxes.seen().empty()); });
-        QTest::qWait(50);
+        // The question comes and is answered, and the program ends or the menu is back as it was,
+        // however slow the machine.
+        const bool settled = test::waitFor([&] {
+            if (c.ends) return ended() && (c.way == 2 || !boxes.seen().empty());
+            return !boxes.seen().empty() && activeModal() == &menu->dialog() && menu->dialog().isEnabled() &&
+                   !window->isMinimized() && menu->dialog().isAncestorOf(QApplication::focusWidget());
+        });
+        EXPECT_TRUE(settled) << c.name;
+        // What the window system still has to report is handled now: a second question would be
+        // seen (and answered) here.
+        QApplication::processEvents();
+        QApplication::processEvents();
         if (c.way < 2) {
             ASSERT_EQ(boxes.seen().size(), 1u) << c.name;
             EXPECT_EQ(boxes.seen()[0].text, "Terminar Aplicacion");
             EXPECT_EQ(boxes.seen()[0].title, "Zentrav");
-            EXPECT_EQ(preselected, "No") << c.name;
+            EXPECT_EQ(boxes.seen()[0].preset, "No") << c.name;
         } else {
             EXPECT_TRUE(boxes.seen().empty()) << c.name;
         }
@@ -168,14 +170,18 @@ TEST_F(MenuScreen, ButtonsOpenTheirScreens) {
     for (const auto& c : cases) {
         QString opened;
         bool inside = false, menuBlocked = false;
-        QTimer::singleShot(200, [&] {
-            if (QWidget* modal = activeModal(); modal && modal != &menu->dialog()) {
+        // Looks at the screen once it is open, then leaves it by Escape.
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (QWidget* modal = activeModal(); modal && modal != &menu->dialog() && modal->isVisible()) {
+                look.stop();
                 opened = modal->objectName();
                 inside = modal->parentWidget() == window.get() && window->rect().contains(panelFrameGeometry(modal));
                 menuBlocked = !menu->dialog().isEnabled();
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
             }
         });
+        look.start(10);
         QPushButton* opener = c.button >= 0 ? button(c.button) : menu->icons()[static_cast<std::size_t>(c.icon)];
         QTest::mouseClick(opener, Qt::LeftButton);
         EXPECT_EQ(opened, c.opens);

@@ -31,9 +31,11 @@ void BoxAnswerer::poll() {
     if (auto* mb = qobject_cast<MessageBox*>(modal)) {
         box.text = mb->text();
         for (QAbstractButton* b : mb->buttons()) box.buttons << b->text();
+        if (mb->defaultButton()) box.preset = mb->defaultButton()->text();
     } else if (auto* qmb = qobject_cast<QMessageBox*>(modal)) {
         box.text = qmb->text();
         for (QAbstractButton* b : qmb->buttons()) box.buttons << b->text();
+        if (qmb->defaultButton()) box.preset = qmb->defaultButton()->text();
     } else {
         for (QLabel* l : modal->findChildren<QLabel*>()) box.text += l->text();
     }

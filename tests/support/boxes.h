@@ -23,6 +23,7 @@ struct SeenBox {
     QString title;
     QString text;
     QStringList buttons;
+    QString preset;  // the caption of the button that Enter presses as the box opens, if any
 };
 
 class BoxAnswerer {

@@ -1,6 +1,8 @@
 // Acts on a modal window that the code under test opens and waits for: a timer polls for the
 // active modal window of the given type and hands it, once, to the test's action. A window the
-// action leaves open is closed after a while (and reported), so that a test never hangs.
+// action leaves open is closed after a while (and reported), so that a test never hangs. A window
+// that shows before it is complete (the text viewer shows empty while it reads) is handed over
+// only once `ready` holds for it.
 //
 //   test::WhenShown<AlertBox> answer([](AlertBox& box) { box.buttons()[1]->click(); });
 //   EXPECT_EQ(ALERT("Seguro?", {"Si", "No"}), 2);
@@ -30,6 +32,9 @@ public:
     WhenShown(const WhenShown&) = delete;
     WhenShown& operator=(const WhenShown&) = delete;
 
+    // Hands the window over only once `ready` holds for it. Call it right after construction.
+    void readyWhen(std::function<bool(const Window&)> ready) { ready_ = std::move(ready); }
+
     bool ran() const { return ran_; }
     // The action returned with its window still open, and the window had to be closed for it.
     bool leftOpen() const { return leftOpen_; }
@@ -38,7 +43,7 @@ private:
     void poll() {
         if (ran_) return;
         auto* window = qobject_cast<Window*>(activeModal());
-        if (!window || !window->isVisible()) return;
+        if (!window || !window->isVisible() || (ready_ && !ready_(*window))) return;
         ran_ = true;
         poll_.stop();
         QPointer<Window> guard = window;
@@ -57,6 +62,7 @@ private:
 
     QTimer poll_;
     std::function<void(Window&)> action_;
+    std::function<bool(const Window&)> ready_;
     int leftOpenMs_;
     bool ran_ = false;
     bool leftOpen_ = false;

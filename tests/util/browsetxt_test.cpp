@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,15 @@ protected:
     test::TempDir dir;
 };
 
+// Acts on the viewer once it shows its lines: it is on the screen, still empty, while it reads
+// the file.
+class ViewerShown : public test::WhenShown<TextViewer> {
+public:
+    explicit ViewerShown(std::function<void(TextViewer&)> action) : WhenShown(std::move(action)) {
+        readyWhen([](const TextViewer& viewer) { return viewer.list() != nullptr; });
+    }
+};
+
 std::string cut(const std::string& line, int from, int length) {
     return SUBSTR(padRight(line.substr(0, 100), 100), from, length);
 }
@@ -109,7 +119,7 @@ TEST_F(Viewer, ShowsEachLineInFourColumnsAndClosesEveryWay) {
         SCOPED_TRACE(c.name);
         test::writeFile(dir.file("texto.txt"), c.file);
         Shown shown;
-        test::WhenShown<TextViewer> answer([&](TextViewer& viewer) {
+        ViewerShown answer([&](TextViewer& viewer) {
             shown = look(viewer);
             switch (c.close) {
             case Close::Escape: QTest::keyClick(viewer.list(), Qt::Key_Escape); break;
@@ -142,7 +152,7 @@ TEST_F(Viewer, ShowsEachLineInFourColumnsAndClosesEveryWay) {
 TEST_F(Viewer, LaysOutTheListTheExitButtonAndTheBarInAFixedPitchFont) {
     test::writeFile(dir.file("texto.txt"), "linea\r\n");
     Shown shown;
-    test::WhenShown<TextViewer> answer([&](TextViewer& viewer) {
+    ViewerShown answer([&](TextViewer& viewer) {
         shown = look(viewer);
         viewer.reject();
     });
@@ -168,17 +178,16 @@ TEST_F(Viewer, AnEmptyFileShowsNothingAndLeavesTheScratchTableEmptyClosedAndOnDi
         SCOPED_TRACE(c.name);
         // Lines of an earlier use are in the table: they go.
         test::writeFile(dir.file("antes.txt"), "vieja\r\n");
-        test::WhenShown<TextViewer> first([](TextViewer& viewer) { viewer.reject(); });
+        ViewerShown first([](TextViewer& viewer) { viewer.reject(); });
         BROWSETXT(dir.file("antes.txt"));
         ASSERT_EQ(scratchLines().size(), 1u);
 
         test::writeFile(dir.file("vacio.txt"), c.file);
-        test::WhenShown<TextViewer> never([](TextViewer& viewer) { viewer.reject(); });
+        ViewerShown never([](TextViewer& viewer) { viewer.reject(); });
         BROWSETXT(dir.file("vacio.txt"));
-        QTest::qWait(50);
-        EXPECT_FALSE(never.ran()) << "a window was left for an empty file";
-        for (QWidget* w : QApplication::topLevelWidgets())
-            EXPECT_FALSE(w->isVisible() && w->windowTitle() == "Visor") << "a viewer window is still shown";
+        EXPECT_FALSE(never.ran()) << "the viewer showed lines for an empty file";
+        for (QWidget* w : QApplication::allWidgets())
+            EXPECT_EQ(qobject_cast<TextViewer*>(w), nullptr) << "a viewer window was left for an empty file";
         EXPECT_TRUE(scratchLines().empty());
         EXPECT_FALSE(isAliasOpen(kScratchAlias));
         EXPECT_EQ(selectedArea(), 4);
@@ -186,7 +195,7 @@ TEST_F(Viewer, AnEmptyFileShowsNothingAndLeavesTheScratchTableEmptyClosedAndOnDi
 }
 
 TEST_F(Viewer, AFileThatCannotBeReadRaisesTheErrorAndStillSelectsTheAreaAgain) {
-    test::WhenShown<TextViewer> never([](TextViewer& viewer) { viewer.reject(); });
+    ViewerShown never([](TextViewer& viewer) { viewer.reject(); });
     EXPECT_THROW(BROWSETXT(dir.file("no-existe.txt")), RuntimeError);
     EXPECT_FALSE(never.ran());
     EXPECT_EQ(selectedArea(), 4);
@@ -198,7 +207,7 @@ TEST_F(Viewer, AScratchFileOfAnotherShapeIsMadeAgain) {
     createTable(dir.file(kScratchFile), {{"OTRO", 'N', 5, 0}});
     test::writeFile(dir.file("texto.txt"), "nueva\r\n");
     Shown shown;
-    test::WhenShown<TextViewer> answer([&](TextViewer& viewer) {
+    ViewerShown answer([&](TextViewer& viewer) {
         shown = look(viewer);
         viewer.reject();
     });
@@ -227,7 +236,7 @@ TEST_F(Viewer, KeysMoveThroughTheList) {
         SCOPED_TRACE(c.name);
         int row = -1;
         bool pageMoves = false;
-        test::WhenShown<TextViewer> answer([&](TextViewer& viewer) {
+        ViewerShown answer([&](TextViewer& viewer) {
             for (Qt::Key k : c.keys) QTest::keyClick(viewer.list(), k);
             row = viewer.list()->currentIndex().row();
             QTest::keyClick(viewer.list(), Qt::Key_Home);
