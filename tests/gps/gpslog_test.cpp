@@ -345,7 +345,7 @@ std::vector<std::string> readBack(const std::string& path) {
 }
 
 TEST(GpsLog, AnIndependentReaderReadsEveryValue) {
-    if (!haveDbfread()) GTEST_SKIP() << "python3-dbfread is not installed (tools/install-deps installs it)";
+    if (!haveDbfread()) FAIL() << "python3-dbfread is not installed (tools/install-deps installs it)";
     test::TempDir dir;
     {
         Receiver r(dir.path());
@@ -410,7 +410,7 @@ void runLoggingChild(const std::string& folder) {
 // values of its own append; the appends that returned are all counted, and at most one more
 // (counted before its report) is.
 TEST(GpsLog, AKilledLoggerLeavesOnlyWholeRecords) {
-    if (!haveDbfread()) GTEST_SKIP() << "python3-dbfread is not installed (tools/install-deps installs it)";
+    if (!haveDbfread()) FAIL() << "python3-dbfread is not installed (tools/install-deps installs it)";
     test::TempDir dir;
     std::mt19937 random(20260101);
     std::vector<long> runOf;  // for each counted record: the child's own number n of it

@@ -27,7 +27,7 @@ using Pixels = std::vector<char>;
 class PocketScreenOnX11 : public testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
-        if (!x.ok()) GTEST_SKIP() << "Xvfb did not start";
+        ASSERT_TRUE(x.ok()) << "Xvfb did not start (tools/install-deps installs it)";
         if (GetParam()) {
             ASSERT_TRUE(x.startWindowManager()) << "openbox did not start";
         }

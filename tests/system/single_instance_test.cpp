@@ -25,7 +25,7 @@ constexpr int kStartMs = 15000;
 class SingleInstance : public testing::Test {
 protected:
     void SetUp() override {
-        if (!x.ok()) GTEST_SKIP() << "Xvfb did not start";
+        ASSERT_TRUE(x.ok()) << "Xvfb did not start (tools/install-deps installs it)";
         env = {{"DISPLAY", x.name()}, {"QT_QPA_PLATFORM", "xcb"}, {"ZENTRAV_DIR", dir.path()},
                {"XDG_RUNTIME_DIR", dir.path()}};
     }

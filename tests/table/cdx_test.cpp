@@ -56,7 +56,7 @@ using FixtureIndexes = Areas;
 
 TEST_F(FixtureIndexes, ReaderReproducesEveryExpectedOrder) {
     const std::string json = test::readFile(kFixtures + "expected_order.json");
-    if (json.empty()) GTEST_SKIP() << "the fixtures are not there: " << kFixtures;
+    if (json.empty()) FAIL() << "the shared fixtures are not there: " << kFixtures;
     const test::Json expected = test::Json::parse(json);
     // Reading never writes: every fixture file keeps its bytes.
     std::vector<std::pair<std::string, std::string>> before;

@@ -344,7 +344,7 @@ TEST_F(Dbf, TableWithADamagedCompoundIndexIsRefused) {
 // companion whose extension is upper case) and NULL fields.
 TEST_F(Dbf, FoxProFieldValues) {
     const std::string fixtures = ZENTRAV_SHARED_DIR "/fixtures/cdx/";
-    if (test::readFile(fixtures + "table1.dbf").empty()) GTEST_SKIP() << "the fixtures are not there: " << fixtures;
+    if (test::readFile(fixtures + "table1.dbf").empty()) FAIL() << "the shared fixtures are not there: " << fixtures;
     useTable(fixtures + "products.dbf", "PRODUCTS", OpenMode::Shared);
     useTable(fixtures + "table1.dbf", "TABLE1", OpenMode::Shared);
     useTable(fixtures + "orders.dbf", "ORDERS", OpenMode::Shared);
@@ -422,7 +422,7 @@ std::string readWithDbfread(const std::string& path) {
 bool haveDbfread() { return test::run("/usr/bin/python3", {"-c", "import dbfread"}).status == 0; }
 
 TEST_F(Dbf, IndependentReaderOpensEveryRecordAndValue) {
-    if (!haveDbfread()) GTEST_SKIP() << "python3-dbfread is not installed (tools/install-deps installs it)";
+    if (!haveDbfread()) FAIL() << "python3-dbfread is not installed (tools/install-deps installs it)";
     const std::string path = dir.file("gps.dbf");
     createTable(path, kGpsFields);
     useTable(path, "GPS");
@@ -466,7 +466,7 @@ TEST_F(Dbf, IndependentReaderOpensEveryRecordAndValue) {
 // reported, each with its own values, and none of them blank. In every other round the table has an index, with an
 // ascending and a descending tag: after the crash it must hold every counted record in its place.
 TEST_F(Dbf, KilledWriterLeavesOnlyWholeRecords) {
-    if (!haveDbfread()) GTEST_SKIP() << "python3-dbfread is not installed (tools/install-deps installs it)";
+    if (!haveDbfread()) FAIL() << "python3-dbfread is not installed (tools/install-deps installs it)";
     std::mt19937 random(20081231);
     for (int round = 0; round < 8; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));

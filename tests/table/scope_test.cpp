@@ -453,7 +453,7 @@ TEST_F(People, ScopesInDescendingTags) {
 // record SKIPFIL moves nothing and raises nothing, and the scope functions pass them by.
 TEST(FixtureScopes, NullKeysAreInNoScope) {
     const std::string fixtures = ZENTRAV_SHARED_DIR "/fixtures/cdx/";
-    if (test::readFile(fixtures + "table1.dbf").empty()) GTEST_SKIP() << "the fixtures are not there: " << fixtures;
+    if (test::readFile(fixtures + "table1.dbf").empty()) FAIL() << "the shared fixtures are not there: " << fixtures;
     // Records 2, 4, 6 and 8 are deleted; CHAR2: 1 Eve, 3 Bob, 5 Charlie, 7 NULL.
     test::TempDir dir;
     for (const char* f : {"table1.dbf", "table1.CDX", "table1.FPT"}) test::writeFile(dir.file(f), test::readFile(fixtures + f));
@@ -499,7 +499,7 @@ TEST(FixtureScopes, NullKeysAreInNoScope) {
 
 TEST(FixtureScopes, ScopeFunctionsOnATableMadeElsewhere) {
     const std::string dbf = ZENTRAV_SHARED_DIR "/fixtures/cdx/products.dbf";
-    if (test::readFile(dbf).empty()) GTEST_SKIP() << "the fixtures are not there: " << dbf;
+    if (test::readFile(dbf).empty()) FAIL() << "the shared fixtures are not there: " << dbf;
     useTable(dbf, "PRODUCTS", OpenMode::Shared);
     Table& t = table("PRODUCTS");
     t.setOrder("PRODUCTNAM");
