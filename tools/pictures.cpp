@@ -33,6 +33,7 @@
 #include "app/tappl.h"
 #include "app/zentrav.h"
 #include "core/text.h"
+#include "gps/tgps.h"
 #include "kit/boxes.h"
 #include "kit/calendar.h"
 #include "kit/dialog.h"
@@ -143,7 +144,7 @@ bool connectedGps(std::shared_ptr<void>& keep, const std::string (&fix)[2], cons
     if (state == "lost") {
         for (int read = 0; read <= kGpsRetryLimit; ++read) receiver.receive("");
     } else if (state == "hunting") {
-        for (int read = 0; read < kGpsHuntTicks; ++read) receiver.receive("\xf0\x80\xfe\x0c\xe0\xf8");
+        for (int read = 0; read < LinkState::kHuntReads; ++read) receiver.receive("\xf0\x80\xfe\x0c\xe0\xf8");
     }
     if (screen->refreshTimer()) UPDATECONTROLS(*gps, *screen->refreshTimer());
     return true;
