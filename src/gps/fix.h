@@ -39,6 +39,11 @@ struct Sky {
     std::vector<Satellite> satellites;     // sorted by system, then number
 };
 
+// What the last GGA said of its position. Qualities 1 to 5 (GPS, differential, PPS, RTK fixed
+// and float) are fixes; 6 (dead reckoning) is an estimated fix; 7 (manual input) and 8
+// (simulation) are positions that are not fixes; 0 and empty position fields are no position.
+enum class FixQuality { Unknown, None, Fix, Estimated, Manual, Simulated };
+
 // The read-out's members as the Parts of the receiver name them, and the sky.
 struct GpsFix {
     std::optional<std::string> cTime;         // UTC time hh:mm:ss
@@ -52,6 +57,16 @@ struct GpsFix {
     std::optional<std::string> cAlt;          // altitude as received
     std::optional<std::string> cSpeed;        // speed in km/h as text
     Sky sky;
+
+    FixQuality quality = FixQuality::Unknown;  // of the last GGA
+    bool rmcVoid = false;                      // the last RMC said "V": no valid fix
+    // A fix is held: the last GGA had a position of quality 1 to 6 and the last RMC did not say
+    // "V". Only then is a position logged or marked.
+    bool fixHeld() const {
+        return (quality == FixQuality::Fix || quality == FixQuality::Estimated) && !rmcVoid;
+    }
+    // The position members hold a position the receiver gave (of any quality but none).
+    bool hasPosition = false;
 };
 
 }  // namespace zentrav

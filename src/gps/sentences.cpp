@@ -1,5 +1,7 @@
 #include "gps/sentences.h"
 
+#include <cmath>
+
 #include "core/number.h"
 #include "core/text.h"
 #include "geo/locator.h"
@@ -46,28 +48,47 @@ bool capital(char c) { return c >= 'A' && c <= 'Z'; }
 //   7 fix quality, 8 satellites in use, 9 dilution (not read), 10 altitude (its unit not read).
 // Only seven characters of minutes are read: 07.03812 is taken as 7.0381. Only an upper-case
 // "S" or "W" at the start of a hemisphere field counts as south or west.
+// $GPGGA,002153.000,,,,,0,00,,,M,,M,,*7A
+//   no fix (quality 0, or empty position fields, or a position beyond the Earth): the time, the
+//   quality and the satellites are taken, the position members keep the last position.
 void decodeGga(const SentenceFields& f, GpsFix& fix) {
     // From the first fix sentence on, computed numbers carry six decimals for the rest of the run.
     setDecimalsSetting(6);
     assignTriple(fix.cTime, f[2], ':');
+    fix.cFix.assign(f[7]);
+    assign(fix.cSats, f[8]);
+    const int quality = static_cast<int>(VAL(f[7]).value());
+    const bool south = f[4].starts_with('S');
+    const bool west = f[6].starts_with('W');
+    const double lat = decimalDegrees(f[3], 2, south);
+    const double lon = decimalDegrees(f[5], 3, west);
+    const bool onEarth = std::abs(lat) <= 90 && std::abs(lon) <= 180;
+    if (quality <= 0 || f[3].empty() || f[5].empty() || !onEarth) {
+        fix.quality = FixQuality::None;
+        return;
+    }
+    fix.quality = quality == 6   ? FixQuality::Estimated
+                  : quality == 7 ? FixQuality::Manual
+                  : quality == 8 ? FixQuality::Simulated
+                                 : FixQuality::Fix;
     assign(fix.cLat, f[3]);
     assign(fix.cNS, f[4]);
     assign(fix.cLong, f[5]);
     assign(fix.cEW, f[6]);
-    fix.cFix.assign(f[7]);
-    assign(fix.cSats, f[8]);
     assign(fix.cAlt, f[10]);
-    fix.nLat = decimalDegrees(*fix.cLat, 2, fix.cNS->starts_with('S'));
-    fix.nLong = decimalDegrees(*fix.cLong, 3, fix.cEW->starts_with('W'));
+    fix.nLat = lat;
+    fix.nLong = lon;
     fix.cLoc = CALLOC(fix.nLat, fix.nLong);
+    fix.hasPosition = true;
 }
 
 // $GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A
-//   token 8 speed over ground in knots, 10 date ddmmyy; time, status, position and course are
-//   not read.
+//   token 3 status (A valid, V no valid fix), 8 speed over ground in knots, 10 date ddmmyy; time,
+//   position and course are not read. With "V" the speed is not taken: the receiver has none.
 void decodeRmc(const SentenceFields& f, GpsFix& fix) {
     assignTriple(fix.cDate, f[10], '/');
-    fix.cSpeed = ALLTRIM(STR(VAL(f[8]) * kKnotsToKmh));
+    fix.rmcVoid = f[3] == "V";
+    if (!fix.rmcVoid) fix.cSpeed = ALLTRIM(STR(VAL(f[8]) * kKnotsToKmh));
 }
 
 // Tokens up to the last field each decoder reads. A sentence cut shorter than that (with a

@@ -170,7 +170,7 @@ void TGps::decodePiece(const NmeaPiece& piece) {
     ++readSentences_;
     ++decoded_;
     if (type->name == "GGA" || type->name == "RMC") assign(cNMEA, piece.text);
-    if (type->name == "GGA") lastFix_ = std::chrono::steady_clock::now();
+    if (type->name == "GGA" && fixHeld()) lastFix_ = std::chrono::steady_clock::now();
     link_.sentence();
     syncLink();
 }
@@ -201,7 +201,7 @@ void TGps::closeRead() {
         restartStream();
     }
     // While a fix is held, every read with a sentence logs, whatever it decoded.
-    if (readSentences_ > 0 && lLog && VAL(cFix).value() != 0) {
+    if (readSentences_ > 0 && lLog && fixHeld()) {
         LOGDBF(*this);
         if (cDate) ++records_;
     }

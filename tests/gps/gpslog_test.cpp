@@ -102,7 +102,7 @@ TEST(GpsLog, RecordValues) {
          "1994032312:35:19-48.117300 11.516667" " 8" "  545" " 41.44"},
         {"a receiver's date of today's decade", kGga,
          nmeaSentence("GPRMC,081500,A,4807.038,N,01131.000,E,0.0,,141226,,"), "2026121412:35:19 48.117300 11.516667" " 8" "  545" "  0.00"},
-        {"no date in the sentence", kGga, nmeaSentence("GPRMC,,V,,,,,,,,,N"), "        12:35:19 48.117300 11.516667" " 8" "  545" "  0.00"},
+        {"no date in the sentence", kGga, nmeaSentence("GPRMC,,A,,,,,,,,,N"), "        12:35:19 48.117300 11.516667" " 8" "  545" "  0.00"},
         {"twelve satellites",
          nmeaSentence("GPGGA,123519,4807.038,N,01131.000,E,1,12,0.9,545.4,M,,M,,"), kRmc,
          "1994032312:35:19 48.117300 11.516667" "12" "  545" " 41.44"},
@@ -353,7 +353,7 @@ TEST(GpsLog, AnIndependentReaderReadsEveryValue) {
         r.tick(kRmc);
         r.tick(kGga);
         r.tick(nmeaSentence("GPGGA,235959,3716.815,N,12118.8514,W,2,12,1.0,-12.6,M,,M,,"));
-        r.tick(nmeaSentence("GPRMC,,V,,,,,,,,,N"));
+        r.tick(nmeaSentence("GPRMC,,A,,,,,,,,,N"));
         r.gps.AddMarker("Fuente \xba", "", "\"x\"");
         r.gps.AddMarker(fromUtf8("Camión"), fromUtf8("Señal débil"), fromUtf8("Ñandú"));
     }
