@@ -16,7 +16,7 @@ void assign(std::optional<std::string>& member, std::string_view value) {
 
 }  // namespace
 
-TGps::TGps(const GpsPlatform& platform) : platform_(platform) {
+TGps::TGps(const GpsPlatform& platform) : platform_(platform), logger_(platform.folder) {
     oWnd = &platform_.timers;
     oTimer = platform_.timers.createTimer(kGpsTickMs, [this] { LeeNMEA(); });
     readTimer_ = platform_.timers.createTimer(kComReadTimeoutMs, [this] { endTick(); });
@@ -24,9 +24,24 @@ TGps::TGps(const GpsPlatform& platform) : platform_(platform) {
 
 TGps::~TGps() { End(); }
 
-void TGps::AddMarker(std::string_view text1, std::string_view text2, std::string_view text3) {
-    logMarker(*this, text1, text2, text3);
+bool TGps::AddMarker(std::string_view text1, std::string_view text2, std::string_view text3) {
+    LogFailure failure;
+    const bool stored = logger_.logMarker(*this, text1, text2, text3, failure);
+    // A marker is rare: its table is open only while one is written.
+    logger_.closeMarkers();
+    if (!stored) {
+        logFailure_ = failure;
+        return false;
+    }
     if (cDate) ++markers_;
+    return true;
+}
+
+bool TGps::Log(bool on) {
+    lLog = on;
+    if (on) logStopped_.reset();
+    else logger_.closePositions();
+    return lLog;
 }
 
 bool TGps::Conecta(int port) {
@@ -73,6 +88,8 @@ void TGps::End() {
         readTimer_.reset();
     }
     closeSource();
+    logger_.closePositions();
+    logger_.closeMarkers();
 }
 
 void TGps::closeSource() {
@@ -202,8 +219,15 @@ void TGps::closeRead() {
     }
     // While a fix is held, every read with a sentence logs, whatever it decoded.
     if (readSentences_ > 0 && lLog && fixHeld()) {
-        LOGDBF(*this);
-        if (cDate) ++records_;
+        LogFailure failure;
+        if (logger_.logPosition(*this, failure)) {
+            if (cDate) ++records_;
+        } else {
+            // The receiver goes on; logging stops until the user switches it on again.
+            lLog = false;
+            logStopped_ = failure.reason;
+            logFailure_ = failure;
+        }
     }
     syncLink();
     // The next read begins with the unfinished piece, as the receiver sent it.

@@ -27,9 +27,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "gps/fix.h"
 #include "gps/framer.h"
+#include "gps/gpslog.h"
 #include "gps/gpsplatform.h"
 #include "gps/link.h"
 #include "gps/source.h"
@@ -77,8 +79,9 @@ public:
     bool lLog = false;                                     // position logging on
 
     // Appends a marker with three texts (omitted ones empty) and the current position to
-    // "marker.dbf", once a date is known; the table is created and opened in any case.
-    void AddMarker(std::string_view text1 = {}, std::string_view text2 = {}, std::string_view text3 = {});
+    // "marker.dbf", once a date is known; the table is created in any case, and closed again
+    // afterwards. False when the table could not be written (takeLogFailure says why).
+    bool AddMarker(std::string_view text1 = {}, std::string_view text2 = {}, std::string_view text3 = {});
     // Stops the timer, closes a source opened before, opens the source "ComN:" stands for and, when
     // it opened, starts the timer; the value of lGps afterwards. A failed open has shown its box
     // ("Fallo al abrir Com4:" and the reason) and leaves the timer stopped.
@@ -96,12 +99,17 @@ public:
     void GPGGA(std::string_view piece);
     void GPRMC(std::string_view piece);
     bool Log() const { return lLog; }
-    bool Log(bool on) {
-        lLog = on;
-        return lLog;
-    }
-    // Timer stopped and disposed of, the wait dropped, the source closed if still open.
+    // Switching logging off closes the position log (another program may then open it);
+    // switching it on forgets why it stopped before.
+    bool Log(bool on);
+    // Timer stopped and disposed of, the wait dropped, the source closed if still open, the logs
+    // closed.
     void End();
+
+    // Why logging stopped by itself (the log could not be written), until it is switched on again.
+    const std::optional<std::string>& logStopped() const { return logStopped_; }
+    // The last failure of a log not yet told to the user, taken once.
+    std::optional<LogFailure> takeLogFailure() { return std::exchange(logFailure_, std::nullopt); }
 
     // Bytes delivered between ticks: every sentence they complete is decoded now.
     void arrive(std::string_view bytes);
@@ -139,6 +147,9 @@ private:
     void notify();
 
     GpsPlatform platform_;
+    GpsLogger logger_;
+    std::optional<std::string> logStopped_;
+    std::optional<LogFailure> logFailure_;
     std::unique_ptr<Timer> readTimer_;  // the 1000 ms of a tick's read, owned by oWnd too
     std::unique_ptr<GpsSource> source_;
     std::string sourceName_;     // as written, for the status
