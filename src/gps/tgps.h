@@ -47,7 +47,10 @@ constexpr int kGpsWatchMs = 60000;    // a wait for bytes is renewed after this 
 // The receiver's state for its callers, beside its members.
 struct GpsStatus {
     GpsLink link = GpsLink::Idle;
-    std::string source;  // the source's name as written
+    int port = 0;        // the port connected last
+    std::string source;  // the source's name as written (UTF-8)
+    std::string chosen;  // what the automatic choice reads ("gpsd /dev/ttyACM0"), UTF-8
+    std::string detail;  // what the source's phase names: a host, a device, a name (UTF-8)
     int baud = 0;        // the serial line's speed; 0 for other sources
     std::optional<std::chrono::steady_clock::time_point> lastFix;  // when the last GGA was decoded
     int records = 0;     // position records appended by this receiver
@@ -140,6 +143,7 @@ private:
     void watch();
     void readable();
     bool pull();
+    bool failedLate();
     void decodePiece(const NmeaPiece& piece);
     void closeRead();
     void restartStream();
@@ -153,6 +157,7 @@ private:
     std::unique_ptr<Timer> readTimer_;  // the 1000 ms of a tick's read, owned by oWnd too
     std::unique_ptr<GpsSource> source_;
     std::string sourceName_;     // as written, for the status
+    int port_ = 0;
     std::function<void()> changed_;
 
     NmeaFramer framer_;

@@ -51,6 +51,16 @@ speed_t speedOf(int baud) {
     case 230400: return B230400;
     case 460800: return B460800;
     case 921600: return B921600;
+    case 500000: return B500000;
+    case 576000: return B576000;
+    case 1000000: return B1000000;
+    case 1152000: return B1152000;
+    case 1500000: return B1500000;
+    case 2000000: return B2000000;
+    case 2500000: return B2500000;
+    case 3000000: return B3000000;
+    case 3500000: return B3500000;
+    case 4000000: return B4000000;
     default: return B0;
     }
 }
@@ -169,8 +179,10 @@ std::string comDevicePath(const std::string& portName) { return splitDeviceSpeed
 bool standardBaud(int baud) { return speedOf(baud) != B0; }
 
 int baudOf(speed_t speed) {
-    static constexpr int kRates[] = {50,   75,   110,   134,   150,   200,   300,    600,    1200,   1800,
-                                     2400, 4800, 9600,  19200, 38400, 57600, 115200, 230400, 460800, 921600};
+    static constexpr int kRates[] = {50,      75,      110,     134,     150,     200,     300,     600,
+                                     1200,    1800,    2400,    4800,    9600,    19200,   38400,   57600,
+                                     115200,  230400,  460800,  921600,  500000,  576000,  1000000, 1152000,
+                                     1500000, 2000000, 2500000, 3000000, 3500000, 4000000};
     for (const int baud : kRates)
         if (speedOf(baud) == speed) return baud;
     return 0;
