@@ -62,7 +62,11 @@ void AzimuthalMap::follow(GeoPoint a, MapPoint pa, GeoPoint b, MapPoint pb, doub
         pieces.back().push_back(pb);
         return;
     }
-    if (depth == kMaxHalvings) {
+    // Both ends within a step of the antipode: on the map, a long arc along the rim or a jump across
+    // the disc, where the earth has a few kilometres. That neighbourhood is the rim's thin outer
+    // band on the map; the line is cut there.
+    const auto nearAntipode = [&](MapPoint p) { return std::hypot(p.x, p.y) >= rimKm_ - maxStepKm; };
+    if (depth == kMaxHalvings || (nearAntipode(pa) && nearAntipode(pb))) {
         pieces.push_back({pb});
         return;
     }

@@ -12,7 +12,7 @@
 //
 // Near the antipode the projection tears: two places a few kilometres apart on either side of it
 // lie at opposite sides of the rim. projectLine() cuts a line there instead of drawing it across
-// the map.
+// the map or around the rim.
 #pragma once
 
 #include <vector>
@@ -41,8 +41,8 @@ public:
 
     // A line of positions (each step taken as the great circle between them) as the pieces to draw
     // on the map: long steps followed along their great circle until each drawn step is at most
-    // `maxStepKm` on the map, and the line cut where it crosses the torn neighbourhood of the
-    // antipode (where no step, however short on the earth, stays short on the map).
+    // `maxStepKm` on the map, and the line cut where it passes within `maxStepKm` of the antipode
+    // (where a step of a few kilometres on the earth runs along the rim or across the map).
     std::vector<std::vector<MapPoint>> projectLine(const std::vector<GeoPoint>& line, double maxStepKm) const;
 
 private:
