@@ -146,7 +146,7 @@ void drawGrid(Drawing& d, const Frame& f, const AzimuthalMap& map) {
             const PointPx e = f.at(map.forward({centre.lat, centre.lon + kFieldLonDeg / 2}));
             const PointPx s = f.at(map.forward({centre.lat - kFieldLatDeg / 2, centre.lon}));
             const PointPx n = f.at(map.forward({centre.lat + kFieldLatDeg / 2, centre.lon}));
-            if (std::hypot(e.x - w.x, e.y - w.y) < 3 * size || std::hypot(n.x - s.x, n.y - s.y) < 1.6 * size) continue;
+            if (std::hypot(e.x - w.x, e.y - w.y) < 2.2 * size || std::hypot(n.x - s.x, n.y - s.y) < 1.4 * size) continue;
             const std::string name{static_cast<char>('A' + i), static_cast<char>('A' + j)};
             TextShape t = label({at.x, at.y + size / 3}, name, size, kGridText, TextAnchor::Middle, "grid-label");
             t.haloWidth = 0;
