@@ -95,12 +95,24 @@ std::string positionText(GeoPoint p) {
     return buf;
 }
 
+// Points closer than this to the last one drawn add nothing a painter shows (the crude outlines
+// have a point every 25 km or so, half a pixel on a map of 800): they are left out, which halves
+// the SVG and the painting.
+constexpr double kFinestStepPx = 0.6;
+
 void addLines(Drawing& d, const Frame& f, const std::vector<std::vector<MapPoint>>& pieces, const Colour& stroke,
               double width, const char* role) {
     for (const std::vector<MapPoint>& piece : pieces) {
         PolylineShape line{{}, stroke, width, role};
         line.points.reserve(piece.size());
-        for (const MapPoint& p : piece) line.points.push_back(f.at(p));
+        for (std::size_t i = 0; i < piece.size(); ++i) {
+            const PointPx p = f.at(piece[i]);
+            const bool last = i + 1 == piece.size();
+            if (!line.points.empty() && !last &&
+                std::hypot(p.x - line.points.back().x, p.y - line.points.back().y) < kFinestStepPx)
+                continue;
+            line.points.push_back(p);
+        }
         d.shapes.push_back(std::move(line));
     }
 }

@@ -198,8 +198,9 @@ TEST(MapCommands, PathsLeaveTheCentreAtTheirBearingAndEndAtTheirDistance) {
         for (std::size_t k = 0; k < rings.size(); ++k) EXPECT_NEAR(rings[k].r, (k + 1) * rings[0].r, 0.02) << joined(args);
         EXPECT_EQ(svg.texts.at("ring-label"), (std::vector<std::string>{"5000 km", "10000 km", "15000 km", "20000 km"}));
         EXPECT_EQ(svg.texts.at("compass-label"), (std::vector<std::string>{"N", "NE", "E", "SE", "S", "SO", "O", "NO"}));
-        // No outline streaks across the map: every step drawn is short, however near the antipode.
-        EXPECT_LE(svg.longestStep({"coast", "border"}), rim / 150 + 0.03) << joined(args);
+        // No outline streaks across the map: every step drawn is short, however near the antipode
+        // (a step of at most 1/150 of the radius, and points closer than 0.6 pixel left out).
+        EXPECT_LE(svg.longestStep({"coast", "border"}), rim / 150 + 0.63) << joined(args);
         EXPECT_GT(svg.lines.at("coast").size(), 1000u) << joined(args);
         EXPECT_GT(svg.lines.at("border").size(), 300u) << joined(args);
     }
@@ -213,7 +214,7 @@ TEST(MapCommands, TheFieldsAndTheFiles) {
     const MapSvg svg(grid.out);
     EXPECT_EQ(svg.circles.at("sea").at(0).centre.x, 500);
     EXPECT_GT(svg.lines.at("grid").size(), 20u);
-    EXPECT_LE(svg.longestStep({"grid"}), svg.circles.at("sea")[0].r / 150 + 0.03);
+    EXPECT_LE(svg.longestStep({"grid"}), svg.circles.at("sea")[0].r / 150 + 0.63);
     const auto& names = svg.texts.at("grid-label");
     EXPECT_NE(std::find(names.begin(), names.end(), "JM"), names.end());
     EXPECT_NE(std::find(names.begin(), names.end(), "IN"), names.end());
