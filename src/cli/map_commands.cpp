@@ -176,9 +176,10 @@ std::string homeLocatorArg(const std::string& command) {
         throw UsageError("FROM left out and no home locator set (name FROM, or set one with 'zentrav-cli home LOCATOR')");
     std::string fault;
     const std::optional<std::string> locator = checkedLocator(*home, fault);
+    // Not a map or a path of somewhere else: the command stops (exit status 1).
     if (!locator)
-        throw RuntimeError(fromUtf8("El locator de casa de " + configPath() + " no es un locator: " + fault),
-                           command == "map" ? "MAP" : "PATH", {ErrorArgument{'C', *home}});
+        throw RuntimeError(fromUtf8(command + ": the home locator '" + shown(*home) + "' in " + configPath() +
+                                    " is not a locator: " + fault));
     return toUtf8(*locator);
 }
 
