@@ -82,10 +82,6 @@ configure_file(${ZENTRAV_DATA_DIR}/copyright.new ${ZENTRAV_DATA_DIR}/copyright C
 install(FILES ${ZENTRAV_DATA_DIR}/copyright ${ZENTRAV_DATA_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zentrav)
 
-# Lintian's notes on what it takes for a misspelling and is not, where Debian's tools look for them.
-install(FILES ${PROJECT_SOURCE_DIR}/dist/lintian-overrides
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME zentrav)
-
 # Completion of zentrav-cli's command line, where bash-completion loads it on demand.
 install(FILES ${PROJECT_SOURCE_DIR}/resources/completion/zentrav-cli
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)

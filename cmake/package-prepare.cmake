@@ -1,8 +1,9 @@
-# Run by CPack on the installed files before it makes the packages (CPACK_PRE_BUILD_SCRIPTS): takes
-# the compiler's identification (the .comment section, "GCC: (Debian ...)") out of the programs and
-# the module, as Debian's own packaging does. It names the compiler of every object linked in and
-# nothing a program reads. CPack then strips them and moves their debug information to the -dbgsym
-# package.
+# Run by CPack on the installed files before it makes the packages (CPACK_PRE_BUILD_SCRIPTS).
+#
+# Takes the compiler's identification (the .comment section, "GCC: (Debian ...)") out of the
+# programs and the module, as Debian's own packaging does: it names the compiler of every object
+# linked in and nothing a program reads. CPack then strips them and moves their debug information
+# to the -dbgsym package.
 find_program(objcopy NAMES objcopy REQUIRED)
 file(GLOB_RECURSE files LIST_DIRECTORIES false "${CPACK_TEMPORARY_DIRECTORY}/*")
 foreach(path IN LISTS files)
@@ -14,3 +15,9 @@ foreach(path IN LISTS files)
     execute_process(COMMAND ${objcopy} --remove-section=.comment "${path}" COMMAND_ERROR_IS_FATAL ANY)
   endif()
 endforeach()
+
+# Lintian's notes on what it takes for a misspelling and is not: a file of the package alone, where
+# Debian's tools look for it (an installation elsewhere has no use for it).
+set(overrides "${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}/share/lintian/overrides")
+file(MAKE_DIRECTORY "${overrides}")
+file(COPY_FILE "${CPACK_ZENTRAV_SOURCE_DIR}/dist/lintian-overrides" "${overrides}/zentrav")
