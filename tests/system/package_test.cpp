@@ -207,6 +207,15 @@ TEST_F(Package, DesktopEntryAndAppStreamMetadataValidate) {
 TEST_F(Package, TheInstalledCommandsWork) {
     const test::ProcessResult dms = test::run(file("usr/bin/zentrav-cli"), {"dms", "39.4375"});
     EXPECT_EQ(dms.out, "39 26 15\n") << dms.err;
+    // bash-completion finds the completion where the package puts it, and it completes the
+    // installed command.
+    const test::ProcessResult completion = test::run(
+        "/bin/bash",
+        {"-c", "source /usr/share/bash-completion/bash_completion && __load_completion zentrav-cli && "
+               "COMP_WORDS=(zentrav-cli wat) COMP_CWORD=1 COMP_LINE='zentrav-cli wat' COMP_POINT=15 && "
+               "$(complete -p zentrav-cli | sed 's/.* -F \\([^ ]*\\) .*/\\1/') && echo \"${COMPREPLY[*]}\""},
+        {{"PATH", file("usr/bin") + ":/usr/bin:/bin"}, {"XDG_DATA_DIRS", file("usr/share")}, {"HOME", root_->path()}});
+    EXPECT_EQ(completion.out, "watch\n") << completion.err;
     // The launcher gives the program a folder of the user's own and starts it.
     test::TempDir home;
     test::Process program(file("usr/bin/zentrav"), {},
