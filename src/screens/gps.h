@@ -11,8 +11,11 @@
 
 #include "kit/qtplatform.h"
 
+class QCheckBox;
+
 namespace zentrav {
 
+class DropDown;
 class Label;
 class TGps;
 class Timer;
@@ -43,6 +46,7 @@ private:
     void createControls();
     void createLogControls();
     void refreshControls();
+    void tellLogFailure();
     void askMarker();
     bool closeCheck();
 
@@ -54,6 +58,9 @@ private:
     QtCursors cursors_;
     std::unique_ptr<TGps> gps_;
     std::unique_ptr<Timer> refresh_;
+    DropDown* ports_ = nullptr;
+    Label* status_ = nullptr;
+    QCheckBox* log_ = nullptr;
 };
 
 // Opens the GPS window and returns true at once; the window then lives on its own events.

@@ -85,6 +85,12 @@ protected:
             if (l->accessibleName() == "Estado") return l->bytes();
         return "(no status line)";
     }
+    // Line n of the status line, from 1: the port, the link, the fix.
+    std::string statusLine(int n) {
+        std::string text = status() + "\n";
+        for (int i = 1; i < n; ++i) text.erase(0, text.find('\n') + 1);
+        return text.substr(0, text.find('\n'));
+    }
     QCheckBox* log() { return window->findChild<QCheckBox*>(); }
     // The colour of the fields' text (they are disabled).
     QColor fieldText() {
@@ -105,7 +111,15 @@ TEST_F(GpsScreenTest, OpeningState) {
     EXPECT_EQ(window->form().controls()[26], button("DESCONECTAR"));
     EXPECT_EQ(window->form().controls()[28], log());
     EXPECT_EQ(window->form().controls()[29], button("MARCA"));
-    EXPECT_EQ(status(), "Sin conectar");
+    EXPECT_EQ(status(), "COM4: autom\xe1tico") << "what the preset item opens";
+    ports()->setCurrentIndex(0);
+    EXPECT_EQ(status(), "COM1: /dev/ttyS0");
+    {
+        test::ScopedEnv com2("ZENTRAV_COM2", "gpsd://localhost:2947");
+        ports()->setCurrentIndex(1);
+        EXPECT_EQ(status(), "COM2: gpsd://localhost:2947");
+    }
+    ports()->setCurrentIndex(3);
     EXPECT_FALSE(log()->isChecked());
     EXPECT_FALSE(button("MARCA")->isEnabled()) << "no date to mark yet";
     EXPECT_EQ(fields(), QStringList({"", "", "", "", "", "", "  0.000000", "   0.000000", "", "", "", "", ""}));
@@ -140,7 +154,7 @@ TEST_F(GpsScreenTest, FailedOpenKeepsConectar) {
     EXPECT_EQ(boxes.seen()[0].text, QString::fromUtf8("Fallo al abrir Com4:\nNo existe \"/nonexistent/tty\": el receptor no "
                                                       "está conectado o tiene otro nombre (mejor el de /dev/serial/by-id)"));
     EXPECT_TRUE(test::waitFor([&] { return enables() == Enables{true, true, false}; }));
-    EXPECT_EQ(status(), "Fallo al abrir");
+    EXPECT_EQ(status(), "COM4: /nonexistent/tty\nFallo al abrir");
     // Tapped again, it tries again.
     QTest::mouseClick(button("CONECTAR"), Qt::LeftButton);
     EXPECT_TRUE(test::waitFor([&] { return boxes.seen().size() == 2; }));
@@ -156,7 +170,7 @@ TEST_F(GpsScreenTest, AFixIsShownAsItArrivesThenDesconectar) {
     test::ScopedEnv com4("ZENTRAV_COM4", pty.path());
     QTest::mouseClick(button("CONECTAR"), Qt::LeftButton);
     ASSERT_EQ(openDescriptors(pty.path()), 2);
-    EXPECT_EQ(status(), "Sin datos del GPS \xb7 4800 bd");
+    EXPECT_EQ(status(), "COM4: " + pty.path() + "\nSin datos del GPS \xb7 4800 bd");
     // Without the refresh timer, the fields still follow the receiver: they change as the
     // sentences are decoded.
     screen().refreshTimer()->stop();
@@ -165,7 +179,7 @@ TEST_F(GpsScreenTest, AFixIsShownAsItArrivesThenDesconectar) {
                                   "  11.516667", "1", "08", "545.4", "41.440", "JN58SC"};
     EXPECT_TRUE(test::waitFor([&] { return fields() == expected; }, 900)) << fields().join('|').toStdString();
     EXPECT_FALSE(screen().refreshTimer()->active());
-    EXPECT_EQ(status(), "Conectado \xb7 4800 bd\nPos. de hace 0 s");
+    EXPECT_EQ(status(), "COM4: " + pty.path() + "\nConectado \xb7 4800 bd\nPos. de hace 0 s");
     EXPECT_TRUE(button("MARCA")->isEnabled()) << "a date is known";
 
     QTest::mouseClick(button("DESCONECTAR"), Qt::LeftButton);
@@ -205,14 +219,15 @@ TEST_F(GpsScreenTest, ALostLinkGreysTheFix) {
     gps.receive({});  // closes the read of the fix
     for (int read = 0; read <= kGpsRetryLimit; ++read) gps.receive({});
     UPDATECONTROLS(*window, *screen().refreshTimer());
-    EXPECT_EQ(status().rfind("Conexi\xf3n perdida \xb7 4800 bd\nPos. de hace ", 0), 0u) << status();
+    EXPECT_EQ(statusLine(2), "Conexi\xf3n perdida \xb7 4800 bd") << status();
+    EXPECT_EQ(statusLine(3).rfind("Pos. de hace ", 0), 0u) << status();
     EXPECT_EQ(fields()[1], "12:35:19") << "the last fix stays";
     EXPECT_NE(fieldText(), live) << "greyed";
     EXPECT_GT(fieldText().lightness(), live.lightness());
     // It comes back by itself.
     pty.send(kSentences[1]);
     EXPECT_TRUE(test::waitFor([&] { return fieldText() == live; }));
-    EXPECT_EQ(status().substr(0, 9), "Conectado");
+    EXPECT_EQ(statusLine(2).substr(0, 9), "Conectado");
 }
 
 TEST_F(GpsScreenTest, AReceiverThatWentAwayIsNamedShortInTheStatusLine) {
@@ -227,10 +242,11 @@ TEST_F(GpsScreenTest, AReceiverThatWentAwayIsNamedShortInTheStatusLine) {
     pty->hangUp();  // unplugged
     ASSERT_TRUE(test::waitFor([&] { return screen().receiver().status().link == GpsLink::Reconnecting; }));
     UPDATECONTROLS(*window, *screen().refreshTimer());
-    const std::string line = status().substr(0, status().find('\n'));
-    EXPECT_EQ(line, "Reconectando a " + name.substr(0, 12) + "\x85" + name.substr(name.size() - 12))
+    const std::string port = "COM4: " + name;
+    EXPECT_EQ(statusLine(1), port.substr(0, 26) + "\x85" + port.substr(port.size() - 13))
         << "40 characters, the middle of the name left out";
-    EXPECT_EQ(status().substr(line.size()), "\nPos. de hace 0 s");
+    EXPECT_EQ(statusLine(2), "Reconectando");
+    EXPECT_EQ(statusLine(3), "Pos. de hace 0 s");
 }
 
 TEST_F(GpsScreenTest, LogAndMarcaWriteTheTables) {
