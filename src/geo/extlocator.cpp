@@ -81,11 +81,15 @@ char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a
 }  // namespace
 
 std::string locatorOf(double lat, double lon, int length) {
-    std::string locator = CALLOC(lat, lon);
-    if (length <= 6) return locator.substr(0, static_cast<std::size_t>(std::max(length, 0)));
-    // The extension starts at the south-west corner of the subsquare CALLOC chose, so that the
-    // first six characters are always CALLOC's: a position that its truncation counted into the
-    // next subsquare lies at the very edge of it, in extended square 0.
+    const std::size_t size = static_cast<std::size_t>(std::max(length, 0));
+    if (!positionInRange(lat, lon)) return std::string(size, ' ');
+    std::string locator = positionLocator(lat, lon);
+    if (length <= 6) return locator.substr(0, size);
+    // The extension starts at the south-west corner of the subsquare chosen, so that the first six
+    // characters are always the six-character locator's: a position that its truncation counted
+    // into the next subsquare lies at the very edge of it, in extended square 0. On the
+    // antimeridian that corner is at -180, and the position is taken there too.
+    if (locator[0] == kFirstOf[0] && lon > 0) lon = kAntimeridianDeg;
     const Cell c = cellOf(locator);
     const double perCell = static_cast<double>(c.perCell);
     const double cornerLon = c.lonEdge + static_cast<double>(c.lon) * c.lonDeg / perCell;

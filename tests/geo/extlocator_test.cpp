@@ -35,6 +35,10 @@ TEST(ExtLocator, LocatorsOfEightAndTenCharacters) {
         // few units in the last place west of that edge.
         {"centre of JN18DU", 48.854166666666664, 2.2916666666666665, "JN18DU55AA"},
         {"centre of JM19JK", QRA2LAT("JM19JK"), QRA2LON("JM19JK"), "JM19JK55AA"},
+        // The antimeridian is counted from -180, in field A, never in a field S.
+        {"antimeridian", 0, 180, "AJ00AA00AA"},
+        {"antimeridian as truncation counts it", 45.5, 179.99999999999997, "AN05AM00AA"},
+        {"north pole", 90, 0, "JS00AA00AA"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(locatorOf(c.lat, c.lon, 10), c.ten) << c.name;
