@@ -125,11 +125,14 @@ std::optional<GeoPoint> locatorCentre(std::string_view text) {
     std::string locator = ALLTRIM(text);
     if (!isLocator(locator)) return std::nullopt;
     for (char& c : locator) c = upperAscii(c);
-    if (locator.size() == 6) return GeoPoint{QRA2LAT(locator), QRA2LON(locator)};
-    // Centre = corner + (steps + 1/2) of a step, the fraction as one division of whole numbers.
+    // Centre = corner + (steps + 1/2) of a step, counted in half steps: the corner and the cell
+    // are whole degrees, so the numerator is a whole number (below 2^22) and exact, and the one
+    // division gives the double nearest to the true centre, exactly the centre where it has a
+    // finite binary fraction (-0.125 for IO91WM, 39.4375 for JM19JK).
     const Cell c = cellOf(locator);
     const auto centre = [&](double edge, long long steps, double cellDeg) {
-        return edge + static_cast<double>(2 * steps + 1) * (cellDeg / 2) / static_cast<double>(c.perCell);
+        const double halfSteps = 2 * static_cast<double>(c.perCell);
+        return (edge * halfSteps + static_cast<double>(2 * steps + 1) * cellDeg) / halfSteps;
     };
     return GeoPoint{centre(c.latEdge, c.lat, c.latDeg), centre(c.lonEdge, c.lon, c.lonDeg)};
 }

@@ -34,8 +34,9 @@ bool isLocator(std::string_view text);
 std::string locatorFault(std::string_view text);
 
 // The centre of the smallest square a locator gives (blanks around it ignored, either case): of the
-// field for two characters, of the square for four, and so on. Six characters give exactly
-// QRA2LAT and QRA2LON of the upper-case text. Nothing when the text is not a locator.
+// field for two characters, of the square for four, and so on, as the double nearest to it (so
+// exactly where the centre has a finite binary fraction; QRA2LAT and QRA2LON, summing in the
+// program's order, may differ from it in the last place). Nothing when the text is not a locator.
 std::optional<GeoPoint> locatorCentre(std::string_view text);
 
 }  // namespace zentrav
