@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/number.h"
+#include "geo/angles.h"
 #include "geo/extlocator.h"
 
 namespace zentrav {
@@ -33,7 +34,6 @@ constexpr double kSmallestGridM = 1000;
 // MGRS at 1 m: five digits each of easting and northing.
 constexpr int kMgrsDigits1m = 5;
 constexpr double kMicrometreM = 1e-6;
-constexpr unsigned kSecondsDecimals = 2;
 constexpr char kDegreeSign = '\xB0';  // program text: one byte
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
@@ -470,14 +470,19 @@ PositionReading readAngles(std::string_view text) {
     return found(PositionForm::Angles, lat, lon);
 }
 
+// Seconds to 0.0001" as every writer of seconds, without trailing zeros: 48°51'29.6"N, 48°51'29"N.
 std::string dmsOf(double angle, DMS::flag hemispheres) {
-    std::string text = DMS::Encode(angle, DMS::SECOND, kSecondsDecimals, hemispheres);
+    std::string text = DMS::Encode(angle, DMS::SECOND, kArcSecondsDecimals, hemispheres);
     for (char& c : text)
         if (c == 'd') c = kDegreeSign;
-    return text;
+    const std::size_t secondsMark = text.find('"');
+    std::size_t end = text.find_last_not_of('0', secondsMark - 1) + 1;
+    if (text[end - 1] == '.') --end;
+    return text.erase(end, secondsMark - end);
 }
 
-std::string wholeMetres(double m) { return std::to_string(std::llround(m)); }
+constexpr int kWholeMetres = 0;
+std::string wholeMetres(double m) { return decimalText(m, kWholeMetres); }
 
 }  // namespace
 

@@ -62,7 +62,7 @@ struct UtmReference {
 // A position in every form.
 struct PositionForms {
     GeoPoint position;
-    std::string dms;  // program text (byte 176 for the degree sign): 48°51'29.50"N 002°17'40.16"E
+    std::string dms;  // program text (byte 176 for the degree sign), seconds to 0.0001": 48°51'29.5"N 002°17'40.2"E
     std::string locator6, locator8, locator10;
     UtmReference utm;
     std::string utmText;  // whole metres, rounded: "31N 448251 5411932", "N 2426774 1530126"

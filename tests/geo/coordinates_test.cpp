@@ -166,13 +166,15 @@ TEST(Coordinates, FormsOfPublishedPositions) {
     const PositionForms eiffel = formsOf({48 + 51 / 60.0 + 29.6 / 3600, 2 + 17 / 60.0 + 40.2 / 3600});
     EXPECT_EQ(eiffel.utmText, "31N 448252 5411935");
     EXPECT_EQ(eiffel.mgrs, "31UDQ4825111935");
-    EXPECT_EQ(eiffel.dms, "48\xB0" "51'29.60\"N 002\xB0" "17'40.20\"E");
+    EXPECT_EQ(eiffel.dms, "48\xB0" "51'29.6\"N 002\xB0" "17'40.2\"E");  // to 0.0001", zeros trimmed
     EXPECT_EQ(eiffel.locator6, "JN18DU");
     // GeoConvert's manual: E44d24 N33d20 to 1 km is 38SMB4488.
     const PositionForms baghdad = formsOf({33 + 20 / 60.0, 44.4});
     EXPECT_EQ(baghdad.mgrs.substr(0, 7) + baghdad.mgrs.substr(10, 2), "38SMB4488") << baghdad.mgrs;
     // GeographicLib's example angles.
-    EXPECT_EQ(formsOf({-20.51125, 4.0025}).dms, "20\xB0" "30'40.50\"S 004\xB0" "00'09.00\"E");
+    EXPECT_EQ(formsOf({-20.51125, 4.0025}).dms, "20\xB0" "30'40.5\"S 004\xB0" "00'09\"E");
+    EXPECT_EQ(formsOf({0.1, -0.00001}).dms, "00\xB0" "06'00\"N 000\xB0" "00'00.036\"W");
+    EXPECT_EQ(formsOf({-89.9999999, 179.99999999}).dms, "89\xB0" "59'59.9996\"S 180\xB0" "00'00\"E");
     // W1AW (FN31pr), its extension worked out by hand.
     const PositionForms w1aw = formsOf({41.714775, -72.727260});
     EXPECT_EQ(w1aw.locator6 + " " + w1aw.locator8 + " " + w1aw.locator10, "FN31PR FN31PR21 FN31PR21RN");
