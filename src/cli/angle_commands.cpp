@@ -53,7 +53,8 @@ void addAngleCommands(std::vector<Command>& table) {
                          expectArgs(args, 3, "decimal");
                          const char* names[] = {"degrees", "minutes", "seconds"};
                          for (std::size_t i = 0; i < 3; ++i)
-                             if (blank(args[i])) return refused("decimal", std::string("the ") + names[i] + " are blank");
+                             if (blank(args[i]))
+                                 return refused("decimal", std::string("the ") + names[i] + " are blank");
                          const Number deg = numberArg(args[0], "whole degrees such as -39");
                          const Number min = numberArg(args[1], "minutes such as 26");
                          const Number sec = numberArg(args[2], "seconds such as 15.5");

@@ -178,7 +178,8 @@ std::string jsonForms(const PositionReading& reading, const PositionForms& f) {
            ",\"lon\":" + degreesText(f.position.lon) + ",\"dms\":" + jsonString(f.dms) +
            ",\"locator6\":" + jsonString(f.locator6) + ",\"locator8\":" + jsonString(f.locator8) +
            ",\"locator10\":" + jsonString(f.locator10) + ",\"utm\":{\"zone\":" + std::to_string(u.zone) +
-           ",\"hemisphere\":" + jsonString(u.north ? "N" : "S") + ",\"easting\":" + decimalText(u.easting, kWholeMetres) +
+           ",\"hemisphere\":" + jsonString(u.north ? "N" : "S") +
+           ",\"easting\":" + decimalText(u.easting, kWholeMetres) +
            ",\"northing\":" + decimalText(u.northing, kWholeMetres) + "},\"mgrs\":" + jsonString(f.mgrs) + "}";
 }
 
@@ -270,22 +271,28 @@ void addGeoCommands(std::vector<Command>& table) {
     table.push_back(
         {"convert", "[--json] TEXT...", "a position in any usual form written in every form",
          "Reads one position (the arguments joined by blanks) and prints, one a line: form (how\n"
-         "the text was read: angles, locator, utm or mgrs), decimal (latitude and longitude in\n"
-         "signed decimal degrees), dms (degrees, minutes and seconds with hemisphere letters),\n"
-         "locator6, locator8, locator10, utm (zone and N or S, easting and northing in whole\n"
-         "metres; UPS near the poles without a zone) and mgrs (to 1 m). --json prints the same\n"
-         "as one JSON object (lat and lon in full precision).\n"
+         "the text was read: angles, locator, utm, mgrs or geo), decimal (latitude and longitude\n"
+         "in signed decimal degrees, to 1e-9 degree), dms (degrees, minutes and seconds to\n"
+         "0.0001\" with hemisphere letters), locator6, locator8, locator10, utm (zone and N or S,\n"
+         "easting and northing in whole metres; UPS near the poles without a zone) and mgrs (to\n"
+         "1 m). Figures are written without trailing zeros. --json prints the same as one JSON\n"
+         "object.\n"
          "\n"
-         "Accepted: two angles, decimal or degrees-minutes-seconds, with d or a degree sign,\n"
-         "' or m, \" or s (lower case after the minutes), or colons; hemisphere letters N S E W\n"
-         "before or after each, or signs; a comma or blanks between ('39.4375 -2.79',\n"
-         "'48°51'29.5\"N 2°17'40.2\"E', 'N 48° 51.502 E 002° 17.669', '40:38:23N, 073:46:44W',\n"
-         "'48 51 24 N, 2 21 3 E'); without letters the latitude comes first. A locator of 2 to\n"
-         "10 characters (the centre of its smallest square). UTM: '31N 448251 5411932', N or S\n"
-         "naming the hemisphere and any other letter C-X the latitude band ('31U 448251\n"
-         "5411932'); UPS: 'N 2426774 1530126'. MGRS: '31UDQ4825111932' or '18S UJ 23371 06519'\n"
-         "(the centre of the square it names). Exit status 1 with a one-line reason when the\n"
-         "text is none of these.",
+         "Accepted: two angles, decimal or degrees-minutes-seconds, with d or a degree sign\n"
+         "(\u00b0 \u00ba \u02da), ' or m or a prime (\u2032 \u2019), \" or s (lower case after the minutes)\n"
+         "or two primes or a double prime (\u2033 \u201d), or colons; hemisphere letters N S E W before\n"
+         "or after each, with or without blanks, or signs; a comma, a semicolon, a slash or\n"
+         "blanks between ('39.4375 -2.79', '48\u00b051'29.5\"N 2\u00b017'40.2\"E', 'N40 25.008 W3 42.228',\n"
+         "'40:38:23N, 073:46:44W', '48 51 24 N 2 21 3 E', '40.4168/-3.7038'); without letters the\n"
+         "latitude comes first. Decimal commas when blanks, a semicolon or a slash separate the\n"
+         "numbers ('40,4168 -3,7038', '40,4168;-3,7038'); a text that reads two ways\n"
+         "('10,5,20') is refused with both. A geo: URI (RFC 5870: 'geo:40.4168,-3.7038',\n"
+         "'geo:48.201,16.3695,183;u=40'; WGS84 only). A locator of 2 to 10 characters (the\n"
+         "centre of its smallest square). UTM: '31N 448251 5411932', N or S naming the\n"
+         "hemisphere and any other letter C-X the latitude band ('31U 448251 5411932'); UPS:\n"
+         "'N 2426774 1530126'. MGRS: '31UDQ4825111932' or '18S UJ 23371 06519' (the centre of\n"
+         "the square it names). Exit status 1 with a one-line reason when the text is none of\n"
+         "these.",
          convertCommand});
 }
 

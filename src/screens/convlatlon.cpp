@@ -81,8 +81,10 @@ bool ConvLatLon::refuse(const char* text) {
 
 // Minutes and seconds are checked in their own fields, before the angle they make.
 bool ConvLatLon::partInRange(int id) {
-    if (id == kLatMin || id == kLonMin) return belowSixty(id == kLatMin ? nLatMin : nLonMin) || refuse(kMinutesOutOfRange);
-    if (id == kLatSeg || id == kLonSeg) return belowSixty(id == kLatSeg ? nLatSeg : nLonSeg) || refuse(kSecondsOutOfRange);
+    if (id == kLatMin || id == kLonMin)
+        return belowSixty(id == kLatMin ? nLatMin : nLonMin) || refuse(kMinutesOutOfRange);
+    if (id == kLatSeg || id == kLonSeg)
+        return belowSixty(id == kLatSeg ? nLatSeg : nLonSeg) || refuse(kSecondsOutOfRange);
     return true;
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "support/process.h"
 
@@ -163,6 +164,12 @@ TEST(Cli, PathOnTheEllipsoid) {
          "long_bearing_from 270\nlong_bearing_to 90\npocket 10001 90 29999 270\n"
          "pocket_locators JJ00AA NJ50AA\n",
          ""},
+        // Madrid to Barcelona, pasted as a receiver and a phone give them.
+        {{"path", "--ellipsoid", "N40 25.008 W3 42.228", "geo:41.3874,2.1686;u=10"},
+         0,
+         "distance_km 506.3\nbearing_from 75.8\nbearing_to 259.64\nlong_distance_km 39538.263\n"
+         "long_bearing_from 255.8\nlong_bearing_to 79.64\npocket 508 76 39492 256\npocket_locators IN80DK JN11CJ\n",
+         ""},
         {{"path", "--ellipsoid", "48.5 x", "JM19"}, 1, "", "FROM '48.5 x' is not a position: unexpected character 'x'"},
         {{"path", "--ellipsoid", "JM19", "91 0"}, 1, "", "TO '91 0' is not a position: Latitude 91d"},
         {{"path", "--ellipsoid", "JM19"}, 2, "", "expected 2 arguments"},
@@ -257,6 +264,93 @@ TEST(Cli, OutOfRangeAndBlankInputIsRefused) {
         EXPECT_EQ(r.status, 1) << line;
         EXPECT_EQ(r.out, "") << line;
         EXPECT_EQ(r.err, c.err) << line;
+    }
+}
+
+// Coordinates as people paste them from maps, receivers, phones and spreadsheets: convert reads
+// each to its position (printed to 1e-9 degree), and refuses a text that reads two ways with both.
+TEST(Cli, ConvertReadsPastedCoordinates) {
+    const struct {
+        const char* text;
+        const char* read;  // the form and decimal lines
+    } cases[] = {
+        // Hemisphere letters show where the second angle begins, with or without blanks.
+        {"48 51 24 N 2 21 3 E", "form angles\ndecimal 48.856666667 2.350833333\n"},
+        {"33 52 04S 151 12 30E", "form angles\ndecimal -33.867777778 151.208333333\n"},
+        {"N40 25.008 W3 42.228", "form angles\ndecimal 40.4168 -3.7038\n"},
+        {"S33 52.07 E151 12.33", "form angles\ndecimal -33.867833333 151.2055\n"},
+        {"40 25 0.48 N, 3 42 13.68 W", "form angles\ndecimal 40.4168 -3.7038\n"},
+        {"N40\xC2\xB0" "25.008' W003\xC2\xB0" "42.228'", "form angles\ndecimal 40.4168 -3.7038\n"},
+        {"40.4168\xC2\xB0 N, 3.7038\xC2\xB0 W", "form angles\ndecimal 40.4168 -3.7038\n"},
+        {"40.4168, -3.7038", "form angles\ndecimal 40.4168 -3.7038\n"},
+        // Decimal commas: blanks, a semicolon or a slash between the numbers.
+        {"40,4168 -3,7038", "form angles\ndecimal 40.4168 -3.7038\n"},
+        {"40,4168;-3,7038", "form angles\ndecimal 40.4168 -3.7038\n"},
+        {"40,4168 ; -3,7038", "form angles\ndecimal 40.4168 -3.7038\n"},
+        {"48,8584, 2,2945", "form angles\ndecimal 48.8584 2.2945\n"},
+        {"48,5 N 2,3 E", "form angles\ndecimal 48.5 2.3\n"},
+        {"40 25 0,48 N 3 42 13,68 W", "form angles\ndecimal 40.4168 -3.7038\n"},
+        // Without blanks only one comma can separate: next to the sign, or where the other reading
+        // is off the earth.
+        {"40,4168,-3,7038", "form angles\ndecimal 40.4168 -3.7038\n"},
+        {"40,4168,3", "form angles\ndecimal 40.4168 3\n"},
+        {"48,2", "form angles\ndecimal 48 2\n"},
+        {"40.4168/-3.7038", "form angles\ndecimal 40.4168 -3.7038\n"},
+        {"40.4168 / -3.7038", "form angles\ndecimal 40.4168 -3.7038\n"},
+        // geo: URIs (RFC 5870).
+        {"geo:40.4168,-3.7038", "form geo\ndecimal 40.4168 -3.7038\n"},
+        {"geo:48.2010,16.3695,183;crs=wgs84;u=40", "form geo\ndecimal 48.201 16.3695\n"},
+        {"GEO:-33.8688,151.2093;U=35;label=opera", "form geo\ndecimal -33.8688 151.2093\n"},
+        {"geo:90,0;crs=WGS84", "form geo\ndecimal 90 0\n"},
+        {"geo:-0.0,-180", "form geo\ndecimal 0 -180\n"},
+        // Degree signs and primes of every form, doubled primes for seconds.
+        {"33\xC2\xB0" "52\xE2\x80\xB2" "04\xE2\x80\xB3S 151\xC2\xB0" "12\xE2\x80\xB2" "30\xE2\x80\xB3" "E",
+         "form angles\ndecimal -33.867777778 151.208333333\n"},  // 33°52′04″S 151°12′30″E
+        {"48\xC2\xB0" "51\xE2\x80\xB2" "29.6\xE2\x80\xB2\xE2\x80\xB2N 2\xC2\xB0" "17\xE2\x80\x99" "40.2"
+         "\xE2\x80\x99\xE2\x80\x99" "E",
+         "form angles\ndecimal 48.858222222 2.2945\n"},  // 48°51′29.6′′N 2°17’40.2’’E
+        {"48\xC2\xBA" "51'29.6''N 2\xCB\x9A" "17'40.2\xE2\x80\x9D" "E",
+         "form angles\ndecimal 48.858222222 2.2945\n"},  // 48º51'29.6''N 2˚17'40.2”E
+    };
+    for (const auto& c : cases) {
+        const test::ProcessResult r = test::run(test::builtProgram("zentrav-cli"), {"convert", c.text});
+        ASSERT_TRUE(r.exited) << c.text;
+        EXPECT_EQ(r.status, 0) << c.text << "\n" << r.err;
+        EXPECT_EQ(r.out.substr(0, std::strlen(c.read)), c.read) << c.text;
+    }
+    const struct {
+        const char* text;
+        const char* reason;
+    } refused[] = {
+        {"10,5,20",
+         "two readings: 10 5.2 or 10.5 20 (write decimal points, or a semicolon between latitude and longitude)"},
+        {"48,2,3",
+         "two readings: 48 2.3 or 48.2 3 (write decimal points, or a semicolon between latitude and longitude)"},
+        {"48,5 2", "two readings: 48.5 2 or 48 5.033333333 (write decimal points, or a semicolon between latitude and "
+                   "longitude)"},
+        {"40,4168", "longitude 4168 is outside -180 to 360"},
+        {"40,4168;-3,7038;5", "more than one semicolon or slash"},
+        {"40.4168/-3.7038;5", "more than one semicolon or slash"},
+        {"40,41,68;3", "a number with two decimal commas or points"},
+        {"40, 4168; 3", "a comma that is no decimal comma beside a semicolon or slash"},
+        {"geo:1,2;crs=nad27", "a geo: URI in crs 'nad27', not wgs84"},
+        {"geo:1,2;u=abc", "a geo: URI uncertainty 'u=abc', not metres"},
+        {"geo:1,2;=x", "a geo: URI parameter ';=x'"},
+        {"geo:91,0", "latitude 91 is beyond the pole"},
+        {"geo:0,181", "longitude 181 is outside -180 to 180"},
+        {"geo:1,2?z=3", "a geo: URI has latitude,longitude[,altitude] in decimal numbers, not '1,2?z=3'"},
+        {"geo:1", "a geo: URI has latitude,longitude[,altitude] in decimal numbers, not '1'"},
+        {"geo:1e1,2", "a geo: URI has latitude,longitude[,altitude] in decimal numbers, not '1e1,2'"},
+        {"geo:+1,2", "a geo: URI has latitude,longitude[,altitude] in decimal numbers, not '+1,2'"},
+        {"geo:1,2,3,4", "a geo: URI has latitude,longitude[,altitude] in decimal numbers, not '1,2,3,4'"},
+        {"geo: 1,2", "a blank inside a geo: URI"},
+    };
+    for (const auto& c : refused) {
+        const test::ProcessResult r = test::run(test::builtProgram("zentrav-cli"), {"convert", c.text});
+        ASSERT_TRUE(r.exited) << c.text;
+        EXPECT_EQ(r.status, 1) << c.text;
+        EXPECT_EQ(r.out, "") << c.text;
+        EXPECT_EQ(r.err, "zentrav-cli convert: '" + std::string(c.text) + "' is not a position: " + c.reason + "\n");
     }
 }
 

@@ -47,6 +47,8 @@ TEST(Coordinates, ReadsEveryForm) {
         {"N 48\xC2\xB0 51.502 E 002\xC2\xB0 17.669", PositionForm::Angles, 48 + 51.502 / 60, 2 + 17.669 / 60, kExact},
         {"48 51 24 N, 2 21 3 E", PositionForm::Angles, 48 + 51 / 60.0 + 24 / 3600.0, 2 + 21 / 60.0 + 3 / 3600.0,
          kExact},
+        {"48 51 24 N 2 21 3 E", PositionForm::Angles, 48 + 51 / 60.0 + 24 / 3600.0, 2 + 21 / 60.0 + 3 / 3600.0,
+         kExact},  // the letters show where the second angle begins
         {"39d26m15s 2d47m30s", PositionForm::Angles, 39.4375, 2.7916666666666665, kExact},
         {"39d26m15sS 2d47m30sW", PositionForm::Angles, -39.4375, -2.7916666666666665, kExact},
         {"39.5s 2.3w", PositionForm::Angles, -39.5, -2.3, kExact},
@@ -105,7 +107,7 @@ TEST(Coordinates, RefusesWithAReason) {
         {" \t ", "empty text"},
         {"48.5", "one angle only"},
         {"48.5 2.3 7", "more than two angles"},
-        {"48 51 24 N 2 21 3 E", "more than two angles"},  // numbers with only blanks between need a comma
+        {"48 51 24 2 21 3 E", "more than two angles"},  // one letter shows no place between the angles
         {"48.5, 2.3, 7", "more than one comma"},
         {"48.5,", "no angle on one side of the comma"},
         {"91 0", "Latitude 91d not in [-90d, 90d]"},
