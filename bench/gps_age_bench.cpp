@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "gps/nmea.h"
+#include "gps/tgps.h"
 #include "kit/maskededit.h"
 #include "kit/window.h"
 #include "screens/gps.h"

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "gps/nmea.h"
+#include "gps/tgps.h"
 #include "kit/qtplatform.h"
 #include "support/pty.h"
 

@@ -1,27 +1,23 @@
-// The GPS receiver object: one receiver on a serial port, gpsd or a TCP connection (gps/source.h).
-// It owns the open source and a reception timer of 1500 ms, and holds the latest values decoded
-// from the receiver's GGA and RMC sentences (any talker: GP, GN, GL, GA, GB, BD...).
+// The GPS receiver object: one receiver on a serial port, gpsd or a TCP connection. It is built
+// of small layers, each in its own file:
 //
-// States (lGps / CMsgErr / timer / port / Connect):
-//   created            false  "INIT"                            stopped   none     false
-//   open failed        false  "FALLO AL ABRIR EL COM: 4"       stopped   none     false
-//   open, waiting      true   "PUERTO ABIERTO"                  running   open     true
-//   receiving          true   "OK"                              running   open     true
-//   link lost          false  "PERDIDA CONEXION"                running   open     true
-//   disconnected       false  "DESCONECTADO DEL GPS"            stopped   closed   true
-//   ended              unchanged                                disposed  closed   unchanged
+//   gps/source.h      where the bytes come from (a serial line, gpsd, a TCP server)
+//   gps/framer.h      bytes cut into checksummed sentences, the unfinished one kept for later
+//   gps/sentences.h   the table of sentence decoders
+//   gps/fix.h         what the sentences say: the read-out's members and the sky
+//   gps/link.h        the link's state, and lGps and CMsgErr derived from it
+//   gps/gpslog.h      the position and marker logs
 //
-// Bytes are decoded as they arrive: the source's descriptor is watched through a PortWaiter, and
-// every GGA or RMC sentence whose checksum passes is decoded as soon as its line end is in, oldest
-// first. A sentence cut by the end of a read waits, as the unfinished tail, for the rest. Each tick
-// (the timer, 1500 ms, then the tick's read, 1000 ms) closes the read of everything that arrived
-// since the last: a read that brought no sentence (nothing, or bytes that pass no checksum) counts
-// toward the lost link, and on a serial line whose speed was not fixed, three such reads with bytes
-// in a row move it to the next speed; a read with a sentence appends a position record while
-// logging is on and a fix is held. A source that goes away (unplugged, connection closed) is
-// closed and opened again at each tick, silently; the next decoded sentence sets the link up
-// again. Desconecta and End drop the wait: nothing is decoded after them and the source is closed
-// once.
+// TGps ties them together: it owns the open source and a reception timer of 1500 ms, watches the
+// source's descriptor and decodes every sentence as soon as its line end is in, oldest first.
+// Each tick (the timer, 1500 ms, then the tick's read, 1000 ms) closes the read of everything
+// that arrived since the last: a read that brought no sentence (nothing, or bytes that pass no
+// checksum) counts toward the lost link, and on a serial line whose speed was not fixed, three
+// such reads with bytes in a row move it to the next speed; a read with a sentence appends a
+// position record while logging is on and a fix is held. A source that goes away (unplugged,
+// connection closed) is closed and opened again at each tick, silently; the next decoded sentence
+// sets the link up again. Desconecta and End drop the wait: nothing is decoded after them and the
+// source is closed once.
 #pragma once
 
 #include <array>
@@ -31,58 +27,40 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
-#include "core/messages.h"
-#include "core/timer.h"
+#include "gps/fix.h"
+#include "gps/framer.h"
+#include "gps/gpslog.h"
+#include "gps/gpsplatform.h"
+#include "gps/link.h"
 #include "gps/source.h"
-#include "platform/cursor.h"
-#include "serial/portwait.h"
 
 namespace zentrav {
 
 constexpr int kGpsTickMs = 1500;      // reception timer
-constexpr int kGpsReadBytes = 1024;   // the longest unfinished tail kept for the next read
-constexpr int kGpsPieces = 3;         // "$"-pieces of a read kept in aNMEA
-constexpr int kGpsRetryLimit = 10;    // the 11th consecutive read without a sentence loses the link
-constexpr int kGpsHuntTicks = 3;      // reads in a row with bytes but no sentence before the next speed
+constexpr int kGpsReadBytes = 1024;   // the read of the Part's tick; the longest sentence kept
+constexpr int kGpsPieces = ReadText::kPieces;  // "$"-pieces of a read kept in aNMEA
+constexpr int kGpsRetryLimit = LinkState::kRetryLimit;
 constexpr int kGpsWatchMs = 60000;    // a wait for bytes is renewed after this long (nothing hangs on it)
 
-// What the receiver takes from the program around it; everything referred to must outlive the
-// receiver.
-struct GpsPlatform {
-    TimerFactory& timers;  // the window that owns the reception timer
-    PortWaiter& waiter;    // the wait for the source's bytes (one receiver per waiter)
-    Messages& messages;    // the boxes of a failed open
-    Cursors& cursors;      // the wait and west-east cursors of Desconecta
-    std::string folder = {};  // where the logs go; empty: the program folder
-};
-
-// The link as a user sees it, beside the receiver's own status text.
-enum class GpsLink {
-    Idle,          // never connected
-    OpenFailed,    // the last Conecta failed
-    Waiting,       // open, no sentence yet
-    Receiving,     // sentences decoded
-    Hunting,       // bytes that make no sentence: trying the line's speeds
-    Lost,          // no sentence for more than ten reads
-    Reconnecting,  // the source went away; opened again at each tick
-    Disconnected,
-};
-
+// The receiver's state for its callers, beside its members.
 struct GpsStatus {
     GpsLink link = GpsLink::Idle;
-    std::string source;  // the source's name as written
+    int port = 0;        // the port connected last
+    std::string source;  // the source's name as written (UTF-8)
+    std::string chosen;  // what the automatic choice reads ("gpsd /dev/ttyACM0"), UTF-8
+    std::string detail;  // what the source's phase names: a host, a device, a name (UTF-8)
     int baud = 0;        // the serial line's speed; 0 for other sources
     std::optional<std::chrono::steady_clock::time_point> lastFix;  // when the last GGA was decoded
     int records = 0;     // position records appended by this receiver
     int markers = 0;     // markers appended by this receiver
 };
 
-// The link in words a user reads (program text): "Conectado", "Sin datos del GPS", "Buscando
-// velocidad 9600", "Conexión perdida", "Reconectando a /dev/serial/by-id/...".
+// The link in words a user reads: "Conectado", "Buscando velocidad 9600", "Reconectando a ...".
 std::string linkWords(const GpsStatus& status);
 
-class TGps {
+class TGps : public GpsFix {
 public:
     // New: a receiver with no port, its timer created and stopped.
     explicit TGps(const GpsPlatform& platform);
@@ -90,30 +68,23 @@ public:
     TGps(const TGps&) = delete;
     TGps& operator=(const TGps&) = delete;
 
-    // Members, in declaration order. An empty optional is a member that has no value yet.
-    bool lGps = false;                                     // link status
+    // Members, beside those of what the sentences say (GpsFix: cTime, cDate, cLat, cNS, cLong,
+    // cEW, nLat, nLong, cLoc, cFix, cSats, cAlt, cSpeed). An empty optional is a member that has
+    // no value yet.
+    bool lGps = false;                                     // link status (from the link's state)
     std::unique_ptr<Timer> oTimer;                         // reception timer, 1500 ms, action LeeNMEA
     TimerFactory* oWnd = nullptr;                          // the window that owns the timer
     std::array<std::optional<std::string>, kGpsPieces> aNMEA;  // first three "$"-pieces of the latest non-empty read
-    std::optional<std::string> cNMEA;                      // the last piece decoded
-    std::optional<std::string> cTime;                      // UTC time hh:mm:ss
-    std::optional<std::string> cDate;                      // UTC date dd/mm/yy
-    std::optional<std::string> cLat, cLong;                // position fields as received
-    std::optional<std::string> cNS, cEW;                   // hemisphere fields as received
-    double nLat = 0, nLong = 0;                            // decimal degrees, south and west negative
-    std::optional<std::string> cLoc;                       // locator of (nLat, nLong)
-    std::string cFix;                                      // fix quality as received ("0" no fix)
-    std::optional<std::string> cSats;                      // satellites in use as received
-    std::optional<std::string> cAlt;                       // altitude as received
-    std::optional<std::string> cSpeed;                     // speed in km/h as text
-    std::string CMsgErr = "INIT";                          // status text for callers
+    std::optional<std::string> cNMEA;                      // the last fix sentence (GGA or RMC) decoded
+    std::string CMsgErr = "INIT";                          // status text for callers (from the link's state)
     std::optional<int> nHdlCom;                            // the source's descriptor; -1 after a failed open
     int nRetry = 0;                                        // consecutive reads without a sentence
     bool lLog = false;                                     // position logging on
 
     // Appends a marker with three texts (omitted ones empty) and the current position to
-    // "marker.dbf", once a date is known; the table is created and opened in any case.
-    void AddMarker(std::string_view text1 = {}, std::string_view text2 = {}, std::string_view text3 = {});
+    // "marker.dbf", once a date is known; the table is created in any case, and closed again
+    // afterwards. False when the table could not be written (takeLogFailure says why).
+    bool AddMarker(std::string_view text1 = {}, std::string_view text2 = {}, std::string_view text3 = {});
     // Stops the timer, closes a source opened before, opens the source "ComN:" stands for and, when
     // it opened, starts the timer; the value of lGps afterwards. A failed open has shown its box
     // ("Fallo al abrir Com4:" and the reason) and leaves the timer stopped.
@@ -131,12 +102,17 @@ public:
     void GPGGA(std::string_view piece);
     void GPRMC(std::string_view piece);
     bool Log() const { return lLog; }
-    bool Log(bool on) {
-        lLog = on;
-        return lLog;
-    }
-    // Timer stopped and disposed of, the wait dropped, the source closed if still open.
+    // Switching logging off closes the position log (another program may then open it);
+    // switching it on forgets why it stopped before.
+    bool Log(bool on);
+    // Timer stopped and disposed of, the wait dropped, the source closed if still open, the logs
+    // closed.
     void End();
+
+    // Why logging stopped by itself (the log could not be written), until it is switched on again.
+    const std::optional<std::string>& logStopped() const { return logStopped_; }
+    // The last failure of a log not yet told to the user, taken once.
+    std::optional<LogFailure> takeLogFailure() { return std::exchange(logFailure_, std::nullopt); }
 
     // Bytes delivered between ticks: every sentence they complete is decoded now.
     void arrive(std::string_view bytes);
@@ -155,6 +131,8 @@ public:
     GpsStatus status() const;
     // The open source (nothing before Conecta, after a failed one and after Desconecta).
     const GpsSource* source() const { return source_.get(); }
+    // What the sentences say, as one object.
+    const GpsFix& fix() const { return *this; }
 
     // The folder of the logs as given (empty: the program folder).
     const std::string& folder() const { return platform_.folder; }
@@ -165,36 +143,34 @@ private:
     void watch();
     void readable();
     bool pull();
-    void decodePiece(std::string_view piece);
-    void keepReadText(std::string_view bytes);
+    bool failedLate();
+    void decodePiece(const NmeaPiece& piece);
     void closeRead();
     void restartStream();
+    void syncLink();
     void notify();
 
     GpsPlatform platform_;
+    GpsLogger logger_;
+    std::optional<std::string> logStopped_;
+    std::optional<LogFailure> logFailure_;
     std::unique_ptr<Timer> readTimer_;  // the 1000 ms of a tick's read, owned by oWnd too
     std::unique_ptr<GpsSource> source_;
     std::string sourceName_;     // as written, for the status
+    int port_ = 0;
     std::function<void()> changed_;
 
-    // The sentence being received: after a "$" (or at the start of the stream) and until its line
-    // end, the next "$" or a NUL.
-    bool inPiece_ = true;
-    bool pieceAfterDollar_ = false;
-    std::string tail_;           // its text so far, when it spans reads
+    NmeaFramer framer_;
+    LinkState link_;
     std::string buffer_;         // bytes taken from the source, reused
 
     // The read the next tick closes.
-    std::string readText_;       // its text, as far as the first three pieces reach
-    bool readTextFull_ = false;
-    int readDollars_ = 0;        // "$" in it after its first character
+    ReadText readText_;
     bool readBytes_ = false;
     int readSentences_ = 0;      // pieces whose checksum passed
-    int decoded_ = 0;            // GGA and RMC sentences decoded, in all
+    int decoded_ = 0;            // sentences decoded, in all
     int readsClosed_ = 0;
 
-    int huntReads_ = 0;          // reads in a row with bytes but no sentence
-    bool hunting_ = false;
     std::optional<std::chrono::steady_clock::time_point> lastFix_;
     int records_ = 0;
     int markers_ = 0;

@@ -119,8 +119,4 @@ void QtCursors::restore() {
     }
 }
 
-QtGpsPlatform::QtGpsPlatform(QObject* window) : timers_(window) {}
-
-GpsPlatform QtGpsPlatform::platform() { return {timers_, waiter_, programMessages(), cursors_}; }
-
 }  // namespace zentrav

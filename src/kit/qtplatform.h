@@ -10,7 +10,6 @@
 #include <memory>
 
 #include "core/timer.h"
-#include "gps/tgps.h"
 #include "platform/cursor.h"
 #include "serial/portwait.h"
 
@@ -60,23 +59,6 @@ private:
     void restore();
     bool shown_ = false;
     std::unique_ptr<QObject> watch_;  // a MoveWatch while the west-east cursor is shown
-};
-
-// Everything a receiver of one window needs, in one object that must outlive the receiver (declare
-// it before the receiver): its timers belong to `window`, its boxes are the program's message
-// boxes.
-//
-//   QtGpsPlatform platform(window);
-//   TGps gps(platform.platform());
-class QtGpsPlatform {
-public:
-    explicit QtGpsPlatform(QObject* window = nullptr);
-    GpsPlatform platform();
-
-private:
-    QtTimerFactory timers_;
-    QtPortWaiter waiter_;
-    QtCursors cursors_;
 };
 
 }  // namespace zentrav

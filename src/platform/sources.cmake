@@ -1,4 +1,5 @@
 target_sources(zentrav_core PRIVATE
+  platform/config.cpp
   platform/folder.cpp
   platform/instance.cpp
   platform/power.cpp

@@ -11,10 +11,12 @@
 #include "app/globals.h"
 #include "core/number.h"
 #include "core/text.h"
+#include "gps/tgps.h"
 #include "kit/controls.h"
 #include "kit/dialog.h"
 #include "kit/form.h"
 #include "kit/maskededit.h"
+#include "kit/messagebox.h"
 #include "kit/qtext.h"
 #include "kit/window.h"
 
@@ -45,11 +47,11 @@ void showStale(QWidget* field, const QPalette& live, bool stale) {
 }  // namespace
 
 GpsScreen::GpsScreen()
-    : port_(kFirstPort), window_(new Window(QString::fromLatin1(kTitle))), platform_(window_) {
+    : port_(kFirstPort), window_(new Window(QString::fromLatin1(kTitle))), timers_(window_) {
     setParent(window_);
     window_->setAttribute(Qt::WA_DeleteOnClose);
     // The receiver has no window of its own: its reception timer belongs to this one.
-    gps_ = std::make_unique<TGps>(platform_.platform());
+    gps_ = std::make_unique<TGps>(GpsPlatform{timers_, waiter_, programMessages(), cursors_});
     QtTimerFactory timers(window_);
     refresh_ = timers.createTimer(kRefreshMs, [this] {
         if (refresh_) UPDATECONTROLS(*window_, *refresh_);

@@ -9,12 +9,12 @@
 #include <memory>
 #include <string>
 
-#include "gps/tgps.h"
 #include "kit/qtplatform.h"
 
 namespace zentrav {
 
 class Label;
+class TGps;
 class Timer;
 class Window;
 
@@ -48,7 +48,10 @@ private:
 
     std::string port_;
     Window* window_;
-    QtGpsPlatform platform_;
+    // The receiver's platform: its timers belong to the window, its boxes are the program's.
+    QtTimerFactory timers_;
+    QtPortWaiter waiter_;
+    QtCursors cursors_;
     std::unique_ptr<TGps> gps_;
     std::unique_ptr<Timer> refresh_;
 };

@@ -102,7 +102,7 @@ TEST(GpsLog, RecordValues) {
          "1994032312:35:19-48.117300 11.516667" " 8" "  545" " 41.44"},
         {"a receiver's date of today's decade", kGga,
          nmeaSentence("GPRMC,081500,A,4807.038,N,01131.000,E,0.0,,141226,,"), "2026121412:35:19 48.117300 11.516667" " 8" "  545" "  0.00"},
-        {"no date in the sentence", kGga, nmeaSentence("GPRMC,,V,,,,,,,,,N"), "        12:35:19 48.117300 11.516667" " 8" "  545" "  0.00"},
+        {"no date in the sentence", kGga, nmeaSentence("GPRMC,,A,,,,,,,,,N"), "        12:35:19 48.117300 11.516667" " 8" "  545" "  0.00"},
         {"twelve satellites",
          nmeaSentence("GPGGA,123519,4807.038,N,01131.000,E,1,12,0.9,545.4,M,,M,,"), kRmc,
          "1994032312:35:19 48.117300 11.516667" "12" "  545" " 41.44"},
@@ -256,17 +256,21 @@ TEST(GpsLog, AWrongExistingFileIsRefusedAndLeftAlone) {
         Receiver r(dir.path());
         r.gps.Log(true);
         r.tick(kRmc);
-        try {
-            r.tick(kGga);
-            ADD_FAILURE() << c.what << ": no error";
-        } catch (const RuntimeError& e) {
-            EXPECT_NE(toUtf8(e.description()).find(c.description), std::string::npos)
-                << c.what << ": " << toUtf8(e.description());
-            ASSERT_FALSE(e.arguments().empty()) << c.what;
-            EXPECT_EQ(e.arguments()[0].value, dir.file("gps.dbf")) << c.what;
-        }
+        r.tick(kGga);
+        // The log stops, says why, and the receiver goes on.
+        const std::optional<LogFailure> failure = r.gps.takeLogFailure();
+        ASSERT_TRUE(failure) << c.what;
+        EXPECT_NE(toUtf8(failure->reason).find(c.description), std::string::npos) << c.what << ": " << toUtf8(failure->reason);
+        EXPECT_EQ(failure->path, dir.file("gps.dbf")) << c.what;
+        EXPECT_FALSE(failure->marker) << c.what;
+        EXPECT_EQ(r.gps.logStopped(), failure->reason) << c.what;
+        EXPECT_FALSE(r.gps.lLog) << c.what << ": logging switched off";
+        EXPECT_FALSE(r.gps.takeLogFailure()) << c.what << ": told once";
+        r.tick(nmeaSentence("GPGGA,123520,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"));
+        EXPECT_EQ(r.gps.cTime, "12:35:20") << c.what << ": still decoding";
         EXPECT_EQ(test::readFile(dir.file("gps.dbf")), c.bytes) << c.what << ": untouched";
         EXPECT_FALSE(isAliasOpen("GPS")) << c.what << ": not left open";
+        EXPECT_TRUE(r.gps.AddMarker("x")) << c.what << ": the marker log is another file, and is written";
     }
 }
 
@@ -353,7 +357,7 @@ TEST(GpsLog, AnIndependentReaderReadsEveryValue) {
         r.tick(kRmc);
         r.tick(kGga);
         r.tick(nmeaSentence("GPGGA,235959,3716.815,N,12118.8514,W,2,12,1.0,-12.6,M,,M,,"));
-        r.tick(nmeaSentence("GPRMC,,V,,,,,,,,,N"));
+        r.tick(nmeaSentence("GPRMC,,A,,,,,,,,,N"));
         r.gps.AddMarker("Fuente \xba", "", "\"x\"");
         r.gps.AddMarker(fromUtf8("Camión"), fromUtf8("Señal débil"), fromUtf8("Ñandú"));
     }

@@ -54,7 +54,6 @@ TEST(TGpsDecoding, FixSentences) {
          "JN58SC"},
         {"south and west", piece("GPGGA,123519,4807.038,S,01131.000,W,1,08,0.9,545.4,M,46.9,M,,"), "12:35:19",
          "4807.038", "S", "01131.000", "W", "1", "08", "545.4", -48.1173, -11.516666666666667, "IE41FV"},
-        {"no fix, empty fields", piece("GPGGA,,,,,,0,00,,,M,,M,,"), "::", "", "", "", "", "0", "00", "", 0, 0, "JJ00AA"},
         {"fractions of seconds dropped", piece("GPGGA,235947.000,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"),
          "23:59:47", "4807.038", "N", "01131.000", "E", "1", "08", "545.4", 48.1173, 11.516666666666667, "JN58SC"},
         {"seven characters of minutes", piece("GPGGA,1235,4807.03812,N,01131.00049,E,2,12,0.9,-12.5,M,,M,,"),
@@ -64,7 +63,6 @@ TEST(TGpsDecoding, FixSentences) {
          "12:35:19", "4807.038", "s", "01131.000", "West", "1", "08", "545.4", 48.1173, -11.516666666666667, "IN48FC"},
         {"lower-case w is east", piece("GPGGA,123519,4807.038,N,01131.000,w,1,08,0.9,545.4,M,,M,,"), "12:35:19",
          "4807.038", "N", "01131.000", "w", "1", "08", "545.4", 48.1173, 11.516666666666667, "JN58SC"},
-        {"short fields", piece("GPGGA,12,,,,,,,,,"), "12::", "", "", "", "", "", "", "", 0, 0, "JJ00AA"},
     };
     for (const auto& c : cases) {
         Bench b;
@@ -115,6 +113,77 @@ TEST(TGpsDecoding, AnyTalker) {
     }
 }
 
+// No fix is not a position: a GGA without one, or an RMC that says "V", leaves the last position
+// where it was, and only qualities 1 to 6 hold a fix.
+TEST(TGpsDecoding, NoFixIsNotAPosition) {
+    const struct {
+        const char* what;
+        std::string sentence;
+        const char* fix;
+        const char* sats;
+        bool held;
+        bool positionKept;
+    } cases[] = {
+        {"quality 0 with empty fields", piece("GPGGA,123520,,,,,0,03,,,M,,M,,"), "0", "03", false, true},
+        {"quality 0 with a stale position", piece("GPGGA,123520,0000.000,N,00000.000,E,0,00,,,M,,M,,"), "0", "00", false,
+         true},
+        {"a fix without its position", piece("GPGGA,123520,,,,,1,05,,,M,,M,,"), "1", "05", false, true},
+        {"a truncated GGA", piece("GPGGA,12,,,,,,,,,"), "", "", false, true},
+        {"a latitude beyond the pole", piece("GPGGA,123520,9500.000,N,01131.000,E,1,08,0.9,545.4,M,,M,,"), "1", "08",
+         false, true},
+        {"dead reckoning is an estimated fix", piece("GPGGA,123520,4807.100,N,01131.000,E,6,00,,12.0,M,,M,,"), "6", "00",
+         true, false},
+        {"manual input is no fix", piece("GPGGA,123520,4807.100,N,01131.000,E,7,00,,12.0,M,,M,,"), "7", "00", false,
+         false},
+        {"simulation is no fix", piece("GPGGA,123520,4807.100,N,01131.000,E,8,00,,12.0,M,,M,,"), "8", "00", false,
+         false},
+        {"differential", piece("GPGGA,123520,4807.100,N,01131.000,E,2,11,0.7,12.0,M,,M,,"), "2", "11", true, false},
+        {"RTK float", piece("GPGGA,123520,4807.100,N,01131.000,E,5,11,0.7,12.0,M,,M,,"), "5", "11", true, false},
+    };
+    for (const auto& c : cases) {
+        Bench b;
+        b.gps.receive("$" + kGga + "$" + kRmc);
+        ASSERT_TRUE(b.gps.fixHeld()) << c.what;
+        b.gps.receive("$" + c.sentence);
+        const TGps& g = b.gps;
+        EXPECT_EQ(g.cFix, c.fix) << c.what;
+        EXPECT_EQ(g.cSats, c.sats) << c.what;
+        EXPECT_EQ(g.fixHeld(), c.held) << c.what;
+        EXPECT_EQ(g.cTime, c.sentence.starts_with("GPGGA,12,") ? "12::" : "12:35:20") << c.what << ": the time is taken";
+        if (c.positionKept) {
+            EXPECT_EQ(g.cLat, "4807.038") << c.what;
+            EXPECT_EQ(g.cNS, "N") << c.what;
+            EXPECT_EQ(g.cLong, "01131.000") << c.what;
+            EXPECT_EQ(g.cEW, "E") << c.what;
+            EXPECT_EQ(g.cAlt, "545.4") << c.what;
+            EXPECT_DOUBLE_EQ(g.nLat, 48.1173) << c.what;
+            EXPECT_EQ(g.cLoc, "JN58SC") << c.what;
+        } else {
+            EXPECT_EQ(g.cLat, "4807.100") << c.what;
+            EXPECT_EQ(g.cAlt, "12.0") << c.what;
+            EXPECT_NEAR(g.nLat, 48.118333, 1e-6) << c.what;
+        }
+    }
+
+    // An RMC without a valid fix: the date is taken, the speed is not, and no fix is held.
+    Bench b;
+    b.gps.receive("$" + kGga + "$" + kRmc);
+    b.gps.receive(nmeaSentence("GPRMC,123521,V,,,,,,,240394,,,N"));
+    EXPECT_EQ(b.gps.cDate, "24/03/94");
+    EXPECT_EQ(b.gps.cSpeed, "41.440");
+    EXPECT_FALSE(b.gps.fixHeld());
+    b.gps.receive("$" + kRmc);
+    EXPECT_TRUE(b.gps.fixHeld()) << "a valid RMC holds the fix again";
+
+    // A receiver that never had a fix has no position at all.
+    Bench cold;
+    cold.gps.receive(nmeaSentence("GPGGA,000012.000,,,,,0,00,,,M,,M,,"));
+    EXPECT_FALSE(cold.gps.cLat);
+    EXPECT_FALSE(cold.gps.cLoc);
+    EXPECT_FALSE(cold.gps.hasPosition);
+    EXPECT_EQ(cold.gps.quality, FixQuality::None);
+}
+
 TEST(TGpsDecoding, RecommendedMinimumSentences) {
     const struct {
         const char* what;
@@ -126,8 +195,8 @@ TEST(TGpsDecoding, RecommendedMinimumSentences) {
         {"zero with two decimals", piece("GPRMC,123519,A,4807.038,N,01131.000,E,0.00,084.4,230394,003.1,W"),
          "23/03/94", "0.0000"},
         {"empty speed", piece("GPRMC,123519,A,4807.038,N,01131.000,E,,084.4,230394,003.1,W"), "23/03/94", "0.00"},
-        {"halves away from zero", piece("GPRMC,1,V,,,,,0.5,,311299,,"), "31/12/99", "0.925"},
-        {"no date, void status", piece("GPRMC,,V,,,,,,,,,N"), "//", "0.00"},
+        {"halves away from zero", piece("GPRMC,1,A,,,,,0.5,,311299,,"), "31/12/99", "0.925"},
+        {"no date", piece("GPRMC,,A,,,,,,,,,N"), "//", "0.00"},
         {"short date", piece("GPRMC,,A,,,,,1.0,,0101,"), "01/01/", "1.850"},
     };
     for (const auto& c : cases) {
@@ -445,10 +514,9 @@ int lineSpeed(const Pty& pty) {
 
 TEST_F(Connected, GarbageLosesTheLinkAndHuntsTheSpeed) {
     const std::string garbage = "\xf0\x80\xfe\x0c\xe0\xf8\x86\x18";
-    // Every third read of bytes that make no sentence moves the line to the next speed, round the
-    // list and back to 4800.
-    const int expected[] = {4800, 4800, 9600, 9600, 9600, 19200, 19200, 19200, 38400, 38400, 38400, 57600,
-                            57600, 57600, 115200, 115200, 115200, 4800};
+    // Each read of bytes that no NMEA text has moves the line on at once, round the list and back
+    // to 4800; nothing of it reaches the decoders.
+    const int expected[] = {9600, 19200, 38400, 57600, 115200, 4800, 9600, 19200, 38400, 57600, 115200};
     int k = 0;
     for (const int speed : expected) {
         tick(garbage);
@@ -456,22 +524,32 @@ TEST_F(Connected, GarbageLosesTheLinkAndHuntsTheSpeed) {
         EXPECT_EQ(lineSpeed(pty), speed) << "after " << k << " reads";
         EXPECT_EQ(b.gps.status().baud, speed) << k;
         EXPECT_EQ(b.gps.status().link, GpsLink::Hunting) << k;
+        EXPECT_EQ(linkWords(b.gps.status()), "Buscando velocidad " + std::to_string(speed)) << k;
         EXPECT_EQ(b.gps.lGps, k <= 10) << k << ": the 11th read without a sentence loses the link";
+        EXPECT_FALSE(b.gps.aNMEA[0]) << k << ": no piece of a wrong speed";
     }
     EXPECT_EQ(b.gps.CMsgErr, "PERDIDA CONEXION");
-    EXPECT_EQ(linkWords(b.gps.status()), "Buscando velocidad 4800");
-    // A sentence keeps the speed it came at.
-    tick(garbage);
+    // Printable bytes that never pass a checksum move it on after four sentences' worth.
+    tick(std::string(200, 'A'));
+    EXPECT_EQ(lineSpeed(pty), 115200);
+    tick(std::string(200, 'A'));
+    EXPECT_EQ(lineSpeed(pty), 4800);
+    // A sentence keeps the speed it came at, and is decoded.
     tick("$" + kGga);
-    tick(garbage);
-    tick(garbage);
     EXPECT_EQ(lineSpeed(pty), 4800);
-    EXPECT_TRUE(b.gps.cTime);
-    // An empty read ends a run of garbage.
-    tick("");
+    EXPECT_EQ(b.gps.cTime, "12:35:19");
     EXPECT_NE(b.gps.status().link, GpsLink::Hunting);
+    // Once known, the speed goes only after three reads in a row bring bytes without a sentence;
+    // an empty read ends such a run.
+    tick(garbage);
+    tick(garbage);
+    tick("");
+    tick(garbage);
     tick(garbage);
     EXPECT_EQ(lineSpeed(pty), 4800);
+    tick(garbage);
+    EXPECT_EQ(lineSpeed(pty), 9600);
+    EXPECT_EQ(b.gps.status().link, GpsLink::Hunting);
 }
 
 TEST(TGpsSpeed, ASpeedGivenWithTheNameIsKept) {

@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "gps/tgps.h"
+#include "kit/messagebox.h"
 #include "serial/comport.h"
 #include "support/boxes.h"
 #include "support/openport.h"
@@ -100,8 +102,10 @@ TEST(QtReceiver, DecodesFromTheLoopAndStopsOnDisconnect) {
     Pty pty;
     ScopedEnv device("ZENTRAV_COM4", pty.path());
     QWidget window;
-    QtGpsPlatform platform(&window);
-    TGps gps(platform.platform());
+    QtTimerFactory timers(&window);
+    QtPortWaiter waiter;
+    QtCursors cursors;
+    TGps gps(GpsPlatform{timers, waiter, programMessages(), cursors});
     ASSERT_TRUE(gps.Conecta(4));
     ASSERT_TRUE(gps.oTimer->active());
     pty.send(kGga);

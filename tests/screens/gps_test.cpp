@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "gps/tgps.h"
 #include "kit/controls.h"
 #include "kit/dialog.h"
 #include "kit/maskededit.h"

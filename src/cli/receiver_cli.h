@@ -1,0 +1,85 @@
+// What the receiver's commands (nmea, watch, gps-sim) share: the receiver's members as JSON, the
+// input cut into reads, and the end of a run on Ctrl-C.
+#pragma once
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+
+namespace zentrav {
+class TGps;
+}
+
+namespace zentrav::cli {
+
+constexpr int kExitFailure = 1;
+
+// Every member of the receiver as one JSON object on one line, in declaration order of the names
+// shown; null for a member with no value.
+std::string receiverJson(const TGps& g);
+
+// The input cut into reads: lines (each with its line end) or blocks of a fixed size, taken from
+// the descriptor as they come, so that a live stream is answered tick by tick.
+class ReadSource {
+public:
+    ReadSource(int fd, bool lines, int size) : fd_(fd), lines_(lines), size_(static_cast<std::size_t>(size)) {}
+    // The next read, or nothing at the end of the input.
+    std::optional<std::string> next() {
+        for (;;) {
+            if (lines_) {
+                const std::size_t nl = buffer_.find('\n');
+                if (nl != std::string::npos) return take(nl + 1);
+            } else if (buffer_.size() >= size_) {
+                return take(size_);
+            }
+            if (eof_) return buffer_.empty() ? std::nullopt : std::optional<std::string>(take(buffer_.size()));
+            fill();
+        }
+    }
+    bool failed() const { return failed_; }
+
+private:
+    std::string take(std::size_t n) {
+        std::string chunk = buffer_.substr(0, n);
+        buffer_.erase(0, n);
+        return chunk;
+    }
+    void fill() {
+        char buf[4096];
+        const ssize_t n = ::read(fd_, buf, sizeof buf);
+        if (n > 0) buffer_.append(buf, static_cast<std::size_t>(n));
+        else if (n == 0) eof_ = true;
+        else if (errno != EINTR) eof_ = failed_ = true;
+    }
+    int fd_;
+    bool lines_;
+    std::size_t size_;
+    std::string buffer_;
+    bool eof_ = false;
+    bool failed_ = false;
+};
+
+// Tells on standard error, as one line, why a log of the receiver could not be written ("who:
+// LOG detenido: ...: reason: path"), when it could not be; true then (the run ends with status 1).
+bool reportLogFailure(TGps& gps, const std::string& who);
+
+// The value after an option ("--ticks 10"), a whole number from lo to hi.
+int intArg(const std::vector<std::string>& args, std::size_t& i, const std::string& what, int lo, int hi);
+
+// Set by Ctrl-C, a closed terminal or a polite kill once stopOnSignals() has run: the loops of the
+// commands end at their next turn.
+extern volatile sig_atomic_t g_stop;
+void stopOnSignals();
+
+void addNmeaCommand(std::vector<Command>& table);
+void addWatchCommand(std::vector<Command>& table);
+void addGpsSimCommand(std::vector<Command>& table);
+
+}  // namespace zentrav::cli
