@@ -1,5 +1,6 @@
 #include "gps/sentences.h"
 
+#include <charconv>
 #include <cmath>
 
 #include "core/number.h"
@@ -43,6 +44,35 @@ double decimalDegrees(std::string_view field, std::size_t degreeDigits, bool neg
 
 bool capital(char c) { return c >= 'A' && c <= 'Z'; }
 
+// Token n, the last one without its checksum and line end.
+std::string_view field(const SentenceFields& f, std::size_t n) { return n == f.count() ? f.lastWithoutChecksum() : f[n]; }
+
+// A whole number of at most six digits with an optional "-"; -1 for an empty or unreadable field
+// (the sky's fields are never negative: a "-1" is as good as nothing).
+int wholeField(std::string_view text) {
+    constexpr std::size_t kMostDigits = 6;
+    if (text.empty() || text.size() > kMostDigits + 1) return -1;
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && value >= 0 ? value : -1;
+}
+
+// A decimal number as written ("1.6", "084.4"); nothing for an empty or unreadable field.
+std::optional<double> decimalField(std::string_view text) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// A one-digit hexadecimal field (NMEA 4.10's signal ID); -1 otherwise.
+int hexField(std::string_view text) {
+    if (text.size() != 1) return -1;
+    const char c = text[0];
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+}
+
 // $GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47
 //   token 2 time hhmmss(.ss), 3 latitude ddmm.mmmm, 4 N/S, 5 longitude dddmm.mmmm, 6 E/W,
 //   7 fix quality, 8 satellites in use, 9 dilution (not read), 10 altitude (its unit not read).
@@ -55,6 +85,7 @@ void decodeGga(const SentenceFields& f, GpsFix& fix) {
     // From the first fix sentence on, computed numbers carry six decimals for the rest of the run.
     setDecimalsSetting(6);
     assignTriple(fix.cTime, f[2], ':');
+    fix.skyAssembly.fixTime(f[2]);
     fix.cFix.assign(f[7]);
     assign(fix.cSats, f[8]);
     const int quality = static_cast<int>(VAL(f[7]).value());
@@ -83,12 +114,88 @@ void decodeGga(const SentenceFields& f, GpsFix& fix) {
 }
 
 // $GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A
-//   token 3 status (A valid, V no valid fix), 8 speed over ground in knots, 10 date ddmmyy; time,
-//   position and course are not read. With "V" the speed is not taken: the receiver has none.
+//   token 3 status (A valid, V no valid fix), 8 speed over ground in knots, 9 course over ground
+//   from true north, 10 date ddmmyy; time and position are not read. With "V" neither the speed
+//   nor the course is taken: the receiver has none.
 void decodeRmc(const SentenceFields& f, GpsFix& fix) {
     assignTriple(fix.cDate, f[10], '/');
+    fix.skyAssembly.fixTime(f[2]);
     fix.rmcVoid = f[3] == "V";
-    if (!fix.rmcVoid) fix.cSpeed = ALLTRIM(STR(VAL(f[8]) * kKnotsToKmh));
+    if (fix.rmcVoid) return;
+    fix.cSpeed = ALLTRIM(STR(VAL(f[8]) * kKnotsToKmh));
+    fix.skyAssembly.course(decimalField(f[9]));
+}
+
+// $GPGSV,3,1,11,03,03,111,00,04,15,270,00,06,01,010,00,13,06,292,00*74
+//   token 2 messages in the cycle, 3 this message's number, 4 satellites in view (not read: the
+//   cycle counts them), then four per satellite: its number, elevation, azimuth and SNR (empty
+//   while it is not tracked). Four satellites a message, fewer in the last; a group with an empty
+//   number is no satellite. Which system a number belongs to: gps/sky.h.
+// $GAGSV,2,1,08,02,28,055,36,03,73,305,43,05,39,211,41,08,09,292,27,7*76
+//   NMEA 4.10: after the last satellite, the signal ID (one hexadecimal digit: 7 is Galileo's
+//   E1); each signal has a cycle of its own.
+// $GPGSV,1,1,00*79
+//   nothing in view.
+void decodeGsv(const SentenceFields& f, GpsFix& fix) {
+    constexpr std::size_t kFirstSatellite = 5;
+    constexpr std::size_t kMostGroups = (SentenceFields::kMost - kFirstSatellite + 1) / 4;
+    const std::size_t after = f.count() + 1 - kFirstSatellite;
+    int signal = 0;
+    if (after % 4 == 1) {
+        signal = hexField(field(f, f.count()));
+        if (signal < 0) return;
+    } else if (after % 4 != 0) {
+        return;  // a satellite cut short: the message is of no use, and its cycle misses it
+    }
+    std::array<SatelliteInView, kMostGroups> satellites;
+    std::size_t count = 0;
+    for (std::size_t group = 0; group < after / 4 && group < kMostGroups; ++group) {
+        const std::size_t t = kFirstSatellite + 4 * group;
+        const int prn = wholeField(field(f, t));
+        if (prn < 0) continue;
+        satellites[count++] = {prn, wholeField(field(f, t + 1)), wholeField(field(f, t + 2)), wholeField(field(f, t + 3))};
+    }
+    fix.skyAssembly.gsv(talkerOf(f[1]), wholeField(f[2]), wholeField(f[3]), signal,
+                        std::span<const SatelliteInView>(satellites.data(), count));
+}
+
+// $GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*39
+//   token 2 selection (A automatic, M manual; not read), 3 fix mode (1 none, 2 2D, 3 3D), 4 to 15
+//   the numbers of up to twelve satellites in the fix, 16 PDOP, 17 HDOP, 18 VDOP.
+// $GNGSA,A,3,80,71,73,79,69,,,,,,,,1.83,1.09,1.47,2*09
+//   NMEA 4.10: token 19 the system ID (1 GPS, 2 GLONASS, 3 Galileo, 4 BeiDou; 4.11: 5 QZSS, 6
+//   NavIC). Without it a GN talker's GSA is known by the numbers it holds (gps/sky.h).
+void decodeGsa(const SentenceFields& f, GpsFix& fix) {
+    constexpr std::size_t kFirstSatellite = 4;
+    constexpr std::size_t kSlots = 12;
+    std::array<int, kSlots> prns;
+    std::size_t count = 0;
+    for (std::size_t t = kFirstSatellite; t < kFirstSatellite + kSlots; ++t)
+        if (const int prn = wholeField(f[t]); prn >= 0) prns[count++] = prn;
+    const int mode = wholeField(f[3]);
+    const int systemId = f.count() >= 19 ? std::max(0, hexField(field(f, 19))) : 0;
+    fix.skyAssembly.gsa(talkerOf(f[1]), systemId, mode >= 1 && mode <= 3 ? std::optional<int>(mode) : std::nullopt,
+                        decimalField(f[16]), decimalField(f[17]), decimalField(field(f, 18)),
+                        std::span<const int>(prns.data(), count));
+}
+
+// $GPVTG,054.7,T,034.4,M,005.5,N,010.2,K*48
+//   token 2 course over ground from true north; 4 from magnetic north, 6 speed in knots and 8 in
+//   km/h are not read: the speed text stays RMC's (decodeRmc), as the log has always had it.
+// $GPVTG,,T,,M,0.040,N,0.074,K,N*2B
+//   NMEA 2.3: token 10 the mode (A autonomous, D differential, E estimated, N not valid): with N
+//   there is no course.
+void decodeVtg(const SentenceFields& f, GpsFix& fix) {
+    const bool valid = f.count() < 10 || field(f, 10) != "N";
+    fix.skyAssembly.course(valid ? decimalField(field(f, 2)) : std::nullopt);
+}
+
+// $GPGST,172814.0,0.006,0.023,0.020,273.6,0.023,0.020,0.031*6A
+//   token 2 time, 3 RMS of the ranges, 4 and 5 the error ellipse's axes, 6 its orientation (none
+//   of these read), 7 latitude error, 8 longitude error, 9 altitude error: metres, one standard
+//   deviation; an empty field is an estimate the receiver does not make.
+void decodeGst(const SentenceFields& f, GpsFix& fix) {
+    fix.skyAssembly.errors(PositionErrors{decimalField(f[7]), decimalField(f[8]), decimalField(field(f, 9))});
 }
 
 // Tokens up to the last field each decoder reads. A sentence cut shorter than that (with a
@@ -96,6 +203,10 @@ void decodeRmc(const SentenceFields& f, GpsFix& fix) {
 constexpr SentenceType kTypes[] = {
     {"GGA", 10, decodeGga},
     {"RMC", 10, decodeRmc},
+    {"GSV", 4, decodeGsv},
+    {"GSA", 18, decodeGsa},
+    {"VTG", 2, decodeVtg},
+    {"GST", 9, decodeGst},
 };
 
 }  // namespace

@@ -5,5 +5,6 @@ target_sources(zentrav_core PRIVATE
   gps/netsource.cpp
   gps/nmea.cpp
   gps/sentences.cpp
+  gps/sky.cpp
   gps/source.cpp
   gps/tgps.cpp)

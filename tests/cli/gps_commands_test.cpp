@@ -49,7 +49,8 @@ TEST(NmeaCommand, OneJsonObjectPerTick) {
               R"("cNMEA":"GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n","cTime":"12:35:19",)"
               R"("cDate":null,"cLat":"4807.038","cNS":"N","cLong":"01131.000","cEW":"E","nLat":48.1173,)"
               R"("nLong":11.516666666666667,"cLoc":"JN58SC","cFix":"1","cSats":"08","cAlt":"545.4","cSpeed":null,)"
-              R"("CMsgErr":"OK","nRetry":0,"lGps":true,"lLog":false})");
+              R"("CMsgErr":"OK","nRetry":0,"lGps":true,"lLog":false,)"
+              R"("sky":{"mode":0,"pdop":null,"hdop":null,"vdop":null,"course":null,"errors":null,"satellites":null}})");
     EXPECT_NE(out[1].find(R"("cDate":"23/03/94")"), std::string::npos) << out[1];
     EXPECT_NE(out[1].find(R"("cSpeed":"41.440")"), std::string::npos) << out[1];
     EXPECT_NE(out[1].find(R"("cTime":"12:35:19")"), std::string::npos) << "GGA members kept: " << out[1];
@@ -338,7 +339,7 @@ TEST(WatchCommand, PrintsEachTickAndLogs) {
     const std::vector<std::string> out = lines(r.out);
     ASSERT_EQ(out.size(), 3u) << r.out;
     EXPECT_NE(out.back().find(R"("cFix":"1")"), std::string::npos) << out.back();
-    EXPECT_NE(out.back().find(R"("CMsgErr":"OK","nRetry":0,"lGps":true,"lLog":true})"), std::string::npos) << out.back();
+    EXPECT_NE(out.back().find(R"("CMsgErr":"OK","nRetry":0,"lGps":true,"lLog":true,"sky":)"), std::string::npos) << out.back();
     EXPECT_NE(out.back().find(R"("cLoc":"IN80)"), std::string::npos) << out.back();
     EXPECT_NE(r.err.find("zentrav-cli watch: Com4: Sin datos del GPS (4800 baudios)\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("zentrav-cli watch: Com4: Conectado (4800 baudios)\n"), std::string::npos) << r.err;
