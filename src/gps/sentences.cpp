@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 #include "core/number.h"
 #include "core/text.h"
@@ -35,10 +36,44 @@ void assignTriple(std::optional<std::string>& member, std::string_view field, ch
     text.append(part(field, 5, 2));
 }
 
+// The value VAL gives a text, without the display attributes of its Number: blanks, a sign, digits
+// with at most one point, up to the first other character. Up to 15 digits (and 22 decimals) the
+// digits are an exact whole number and one division by an exact power of ten rounds as VAL does;
+// longer numbers go through VAL itself.
+double valueOf(std::string_view text) {
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr int kExactDigits = 15;
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int decimals = 0;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+            ++digits;
+            decimals += point;
+            if (digits > kExactDigits) return VAL(text).value();
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0) return 0;  // nothing readable is 0, whatever sign came before it
+    const double v = static_cast<double>(mantissa) / kPow10[decimals];
+    return negative ? -v : v;
+}
+
 // Degrees of `degreeDigits` characters, then seven characters of minutes.
 double decimalDegrees(std::string_view field, std::size_t degreeDigits, bool negative) {
-    const double degrees = VAL(part(field, 1, degreeDigits)).value();
-    const double minutes = VAL(part(field, degreeDigits + 1, 7)).value();
+    const double degrees = valueOf(part(field, 1, degreeDigits));
+    const double minutes = valueOf(part(field, degreeDigits + 1, 7));
     return (degrees + divide(minutes, 60)) * (negative ? -1 : 1);
 }
 
@@ -47,22 +82,46 @@ bool capital(char c) { return c >= 'A' && c <= 'Z'; }
 // Token n, the last one without its checksum and line end.
 std::string_view field(const SentenceFields& f, std::size_t n) { return n == f.count() ? f.lastWithoutChecksum() : f[n]; }
 
-// A whole number of at most six digits with an optional "-"; -1 for an empty or unreadable field
-// (the sky's fields are never negative: a "-1" is as good as nothing).
+// A whole number of at most six digits; -1 for an empty or unreadable field (the sky's fields are
+// never negative: a "-1" is as good as nothing).
 int wholeField(std::string_view text) {
     constexpr std::size_t kMostDigits = 6;
-    if (text.empty() || text.size() > kMostDigits + 1) return -1;
+    if (text.empty() || text.size() > kMostDigits) return -1;
     int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size() && value >= 0 ? value : -1;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
 }
 
-// A decimal number as written ("1.6", "084.4"); nothing for an empty or unreadable field.
+// A decimal number as written ("1.6", "084.4"): digits with at most one point, nothing else;
+// nothing for an empty or unreadable field. Up to 15 digits the digits are an exact whole number
+// and one division by an exact power of ten is the correctly rounded value; longer ones are read
+// by the full conversion.
 std::optional<double> decimalField(std::string_view text) {
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    constexpr int kExactDigits = 15;
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int decimals = 0;
+    bool point = false;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+            ++digits;
+            decimals += point;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0) return std::nullopt;
+    if (digits <= kExactDigits) return static_cast<double>(mantissa) / kPow10[decimals];
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
-        return std::nullopt;
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
     return value;
 }
 
@@ -88,7 +147,7 @@ void decodeGga(const SentenceFields& f, GpsFix& fix) {
     fix.skyAssembly.fixTime(f[2]);
     fix.cFix.assign(f[7]);
     assign(fix.cSats, f[8]);
-    const int quality = static_cast<int>(VAL(f[7]).value());
+    const int quality = static_cast<int>(valueOf(f[7]));
     const bool south = f[4].starts_with('S');
     const bool west = f[6].starts_with('W');
     const double lat = decimalDegrees(f[3], 2, south);
@@ -113,6 +172,48 @@ void decodeGga(const SentenceFields& f, GpsFix& fix) {
     fix.hasPosition = true;
 }
 
+// The speed text of a plain speed field (digits with at most one point: up to seven digits, four
+// of them decimals) without going through the number rules, to the same text:
+// ALLTRIM(STR(VAL(field) * 1.85)) shows the product with two decimals more than the field, and
+// for such a field that is its exact value, digits * 185, which has at most ten significant
+// digits. (The double product is within a few units of the 16th digit of that value, so rounding
+// it to d + 2 decimals gives it exactly.) False for any other field.
+bool speedText(std::string_view field, std::optional<std::string>& text) {
+    constexpr std::size_t kMostDigits = 7;
+    constexpr int kMostDecimals = 4;
+    constexpr std::uint64_t kFactorHundredths = 185;
+    std::uint64_t digits = 0;
+    std::size_t count = 0;
+    int decimals = 0;
+    bool point = false;
+    for (const char c : field) {
+        if (c >= '0' && c <= '9') {
+            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+            ++count;
+            decimals += point;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (count > kMostDigits || decimals > kMostDecimals) return false;
+    const int places = decimals + 2;
+    char out[32];
+    char* end = out + sizeof out;
+    char* at = end;
+    std::uint64_t product = digits * kFactorHundredths;
+    for (int k = 0; k < places; ++k, product /= 10) *--at = static_cast<char>('0' + product % 10);
+    *--at = '.';
+    do {
+        *--at = static_cast<char>('0' + product % 10);
+        product /= 10;
+    } while (product);
+    std::string& s = text ? *text : text.emplace();
+    s.assign(at, static_cast<std::size_t>(end - at));
+    return true;
+}
+
 // $GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A
 //   token 3 status (A valid, V no valid fix), 8 speed over ground in knots, 9 course over ground
 //   from true north, 10 date ddmmyy; time and position are not read. With "V" neither the speed
@@ -122,7 +223,7 @@ void decodeRmc(const SentenceFields& f, GpsFix& fix) {
     fix.skyAssembly.fixTime(f[2]);
     fix.rmcVoid = f[3] == "V";
     if (fix.rmcVoid) return;
-    fix.cSpeed = ALLTRIM(STR(VAL(f[8]) * kKnotsToKmh));
+    if (!speedText(f[8], fix.cSpeed)) fix.cSpeed = ALLTRIM(STR(VAL(f[8]) * kKnotsToKmh));
     fix.skyAssembly.course(decimalField(f[9]));
 }
 
@@ -215,18 +316,23 @@ SentenceFields::SentenceFields(std::string_view text) {
     // The token rule: the text ends at its first NUL; one leading "," is skipped.
     if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
     if (!text.empty() && text.front() == ',') text.remove_prefix(1);
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size() && count_ < kMost - 1; ++i) {
-        if (text[i] != ',') continue;
-        tokens_[count_++] = text.substr(start, i - start);
-        start = i + 1;
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    Token* out = tokens_;
+    Token* const last = tokens_ + kMost - 1;
+    for (const char* c = at; c != end; ++c) {
+        if (*c != ',') continue;
+        if (out == last) break;
+        *out++ = {at, static_cast<std::size_t>(c - at)};
+        at = c + 1;
     }
     // What remains is the last token (a sentence of more than kMost fields keeps them in it).
-    tokens_[count_++] = text.substr(start);
+    *out++ = {at, static_cast<std::size_t>(end - at)};
+    count_ = static_cast<std::size_t>(out - tokens_);
 }
 
 std::string_view SentenceFields::lastWithoutChecksum() const {
-    const std::string_view last = tokens_[count_ - 1];
+    const std::string_view last = (*this)[count_];
     return last.substr(0, last.find('*'));
 }
 

@@ -133,7 +133,8 @@ private:
     void readable();
     bool pull();
     void decodePiece(const NmeaPiece& piece);
-    void closeRead();
+    // Closes the read whose text (up to its first three pieces) is `readText`.
+    void closeRead(std::string_view readText);
     void restartStream();
     void syncLink();
     void notify();
@@ -146,6 +147,7 @@ private:
 
     NmeaFramer framer_;
     LinkState link_;
+    LinkState::State messageState_ = LinkState::State::Created;  // the state CMsgErr tells
     std::string buffer_;         // bytes taken from the source, reused
 
     // The read the next tick closes.

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 
+#include "core/number.h"
+#include "core/text.h"
 #include "gps/nmea.h"
 #include "gps/tgps.h"
 
@@ -212,6 +215,30 @@ TEST(VtgSentence, CourseOverGround) {
     EXPECT_EQ(show(b.gps.sky().course), "84.4") << "kept";
     b.gps.receive(sent("GPRMC,123521,A,4807.038,N,01131.000,E,000.0,,230394,003.1,W"));
     EXPECT_EQ(show(b.gps.sky().course), "-") << "standing still, no course";
+}
+
+// The speed text keeps the rule it has always had, ALLTRIM(STR(VAL(knots) * 1.85)) with 1.85
+// written with two decimals, for every form of the field: plain fields (the receivers' own) and
+// others (signs, blanks, exponents, too many digits).
+TEST(RmcSentence, TheSpeedTextKeepsItsRule) {
+    std::vector<std::string> fields = {"", ".", "0", "0.", ".5", "5.", "022.4", "000.00", "0.021", "-1.5", " 12.5",
+                                       "1e3", "+3", "12345678", "1234567", "999999.9", "1.23456", "0.0001", "7x"};
+    for (const long long whole : {0LL, 1LL, 3LL, 9LL, 10LL, 49LL, 99LL, 100LL, 555LL, 1000LL, 9999LL, 65535LL, 999999LL})
+        for (int decimals = 0; decimals <= 4; ++decimals)
+            for (const int fraction : {0, 1, 5, 49, 50, 99, 1234, 9999}) {
+                std::string f = std::to_string(whole);
+                if (decimals) {
+                    std::string digits = std::to_string(fraction % static_cast<int>(std::pow(10, decimals)));
+                    f += "." + std::string(decimals - digits.size(), '0') + digits;
+                }
+                fields.push_back(f);
+            }
+    for (const std::string& field : fields) {
+        Bench b;
+        b.gps.receive(sent("GPRMC,123519,A,4807.038,N,01131.000,E," + field + ",084.4,230394,003.1,W"));
+        ASSERT_TRUE(b.gps.cSpeed) << "'" << field << "'";
+        EXPECT_EQ(*b.gps.cSpeed, ALLTRIM(STR(VAL(field) * Number::literal(1.85, 2)))) << "'" << field << "'";
+    }
 }
 
 TEST(GstSentence, ErrorEstimatesInMetres) {
