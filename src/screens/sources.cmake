@@ -3,5 +3,6 @@ target_sources(zentrav_ui PRIVATE
   screens/convlatlon.cpp
   screens/gps.cpp
   screens/mnu.cpp
+  screens/skypanel.cpp
   screens/sobre.cpp
   screens/stsbat.cpp)
