@@ -105,7 +105,7 @@ SkyPanel::SkyPanel(QWidget* over) : QWidget(over, Qt::Window) {
         connect(over, &QObject::destroyed, this, [self] { delete self.data(); });
     }
     resize(kPanelWidthPx, kPanelHeightPx);
-    const char* names[] = {"Modo", "Error", "Rumbo"};
+    const char* names[] = {"Modo", "DOP", "Error"};
     for (int i = 0; i < 3; ++i) {
         lines_[i] = new Label(this);
         lines_[i]->setAccessibleName(QString::fromLatin1(names[i]));
@@ -138,7 +138,7 @@ void SkyPanel::refresh(const GpsFix& fix) {
 void SkyPanel::display(const Sky& sky) {
     sky_ = sky;
     ++changes_;
-    const std::string texts[3] = {modeLine(sky_), errorLine(sky_), courseLine(sky_)};
+    const std::string texts[3] = {modeLine(sky_), dopLine(sky_), errorLine(sky_)};
     for (int i = 0; i < 3; ++i)
         if (lines_[i]->bytes() != texts[i]) lines_[i]->setBytes(texts[i]);
     placeItems();
@@ -174,21 +174,21 @@ void SkyPanel::placeItems() {
 
 std::string SkyPanel::modeLine(const Sky& sky) {
     static const char* const kModes[] = {"Modo -", "Sin fix", "2D", "3D"};
-    const std::string mode = sky.mode >= 0 && sky.mode <= 3 ? kModes[sky.mode] : "Modo -";
-    return mode + "  PDOP " + number(sky.pdop) + "  HDOP " + number(sky.hdop) + "  VDOP " + number(sky.vdop);
+    std::string line = sky.mode >= 0 && sky.mode <= 3 ? kModes[sky.mode] : "Modo -";
+    line += "  \xb7  Rumbo " + (sky.course ? shortestText(*sky.course) + "\xba" : std::string("-"));
+    if (sky.satellitesSent)
+        line += "  \xb7  " + std::to_string(sky.used) + "/" + std::to_string(sky.satellites.size()) + " sat";
+    return line;
+}
+
+std::string SkyPanel::dopLine(const Sky& sky) {
+    return "PDOP " + number(sky.pdop) + "  HDOP " + number(sky.hdop) + "  VDOP " + number(sky.vdop);
 }
 
 std::string SkyPanel::errorLine(const Sky& sky) {
     if (!sky.errors) return "";
     return "Error (m): lat " + number(sky.errors->lat) + "  lon " + number(sky.errors->lon) + "  alt " +
            number(sky.errors->alt);
-}
-
-std::string SkyPanel::courseLine(const Sky& sky) {
-    std::string line = "Rumbo " + (sky.course ? shortestText(*sky.course) + "\xba" : std::string("-"));
-    if (sky.satellitesSent)
-        line += "  \xb7  " + std::to_string(sky.used) + "/" + std::to_string(sky.satellites.size()) + " sat";
-    return line;
 }
 
 std::string SkyPanel::satelliteName(const Satellite& s) { return std::string(gnssName(s.gnss)) + " " + std::to_string(s.svid); }

@@ -10,9 +10,9 @@
 //   |  GPS GLONASS Galileo BeiDou  |   the systems' colours
 //   |  |||  | || |||||  ||| |  ||  |   one bar per satellite: its signal (dB-Hz), filled when in the
 //   |  2 5 10 ...                  |   fix, with its number
-//   |  3D  PDOP 1.21 HDOP 0.62 ... |   fix mode and dilutions
-//   |  Error m: lat 1.4 lon 1.1 .. |   error estimates (GST), when sent
-//   |  Rumbo 12.4º  23/42 sat      |   course over ground, satellites in the fix and in view
+//   |  3D · Rumbo 12.4º · 23/42 sat |   fix mode, course over ground, satellites in the fix / in view
+//   |  PDOP 1.21 HDOP 0.62 VDOP .. |   dilutions of precision
+//   |  Error (m): lat 1.4 lon 1.1  |   error estimates (GST), when sent
 //   +------------------------------+
 //
 // It reads the receiver's sky (GpsFix::sky) when refreshed, as the read-out does, and repaints only
@@ -49,11 +49,11 @@ public:
     // How many times the sky shown has changed (for the screen's own checks and tests).
     int changes() const { return changes_; }
 
-    // The three text lines (program text): fix mode and dilutions, error estimates, course and
-    // satellites.
+    // The three text lines (program text): the fix mode, the course and the satellites in the fix
+    // and in view; the dilutions of precision; the error estimates (empty without GST).
     static std::string modeLine(const Sky& sky);
+    static std::string dopLine(const Sky& sky);
     static std::string errorLine(const Sky& sky);
-    static std::string courseLine(const Sky& sky);
     // A satellite as a screen reader says it: "GPS 7" and "elevaci\xf3n 46\xba, azimut 259\xba,
     // se\xf1al 36 dB-Hz, en el fix".
     static std::string satelliteName(const Satellite& s);

@@ -111,7 +111,7 @@ TEST(SkyPanelAtSpi, EverySatelliteIsReadAsText) {
     for (const QString& line : lines) {
         const QStringList f = line.split(QLatin1Char('|'));
         ASSERT_EQ(f.size(), 3) << line.toStdString();
-        (f[1] == QLatin1String("Modo") || f[1] == QLatin1String("Error") || f[1] == QLatin1String("Rumbo") ? texts
+        (f[1] == QLatin1String("Modo") || f[1] == QLatin1String("DOP") || f[1] == QLatin1String("Error") ? texts
                                                                                                               : satellites)
             << f[1] + QLatin1String(": ") + f[2];
     }
@@ -120,9 +120,9 @@ TEST(SkyPanelAtSpi, EverySatelliteIsReadAsText) {
     EXPECT_TRUE(satellites.contains(QString::fromUtf8("GLONASS 10: elevación 7º, azimut 245º, sin señal, fuera del fix")));
     EXPECT_TRUE(satellites.contains(QString::fromUtf8("SBAS 136: elevación 41º, azimut 139º, señal 36 dB-Hz, fuera del fix")));
     EXPECT_TRUE(satellites.contains(QString::fromUtf8("BeiDou 29: elevación 61º, azimut 330º, señal 43 dB-Hz, en el fix")));
-    EXPECT_EQ(texts, QStringList({QStringLiteral("Modo: 3D PDOP 1.21 HDOP 0.62 VDOP 1.04"),
-                                  QStringLiteral("Error: Error (m): lat 1.4 lon 1.1 alt 2.3"),
-                                  QString::fromUtf8("Rumbo: Rumbo 12.4º · 23/42 sat")}));
+    EXPECT_EQ(texts, QStringList({QString::fromUtf8("Modo: 3D · Rumbo 12.4º · 23/42 sat"),
+                                  QStringLiteral("DOP: PDOP 1.21 HDOP 0.62 VDOP 1.04"),
+                                  QStringLiteral("Error: Error (m): lat 1.4 lon 1.1 alt 2.3")}));
 }
 
 }  // namespace

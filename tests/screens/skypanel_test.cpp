@@ -145,9 +145,9 @@ TEST_F(SkyPanelTest, AScreenReaderReadsEverySatellite) {
     EXPECT_TRUE(has("BeiDou 30", "elevaci\xf3n 9\xba, azimut 10\xba, se\xf1" "al 25 dB-Hz, fuera del fix"));
     EXPECT_EQ(read.back().first, "GLONASS 24");
     // A reader hears each line with its blanks run together.
-    EXPECT_EQ(lines["Modo"], "3D PDOP 1.21 HDOP 0.62 VDOP 1.04");
+    EXPECT_EQ(lines["Modo"], "3D \xb7 Rumbo 12.4\xba \xb7 23/42 sat");
+    EXPECT_EQ(lines["DOP"], "PDOP 1.21 HDOP 0.62 VDOP 1.04");
     EXPECT_EQ(lines["Error"], "Error (m): lat 1.4 lon 1.1 alt 2.3");
-    EXPECT_EQ(lines["Rumbo"], "Rumbo 12.4\xba \xb7 23/42 sat");
 }
 
 TEST_F(SkyPanelTest, RepaintsOnlyWhenTheSkyChanges) {
@@ -172,14 +172,14 @@ TEST_F(SkyPanelTest, RepaintsOnlyWhenTheSkyChanges) {
 
 TEST_F(SkyPanelTest, BeforeAnySkyAndWithoutFix) {
     panel->open(receiver.gps);
-    EXPECT_EQ(SkyPanel::modeLine(panel->shown()), "Modo -  PDOP -  HDOP -  VDOP -");
+    EXPECT_EQ(SkyPanel::modeLine(panel->shown()), "Modo -  \xb7  Rumbo -");
+    EXPECT_EQ(SkyPanel::dopLine(panel->shown()), "PDOP -  HDOP -  VDOP -");
     EXPECT_EQ(SkyPanel::errorLine(panel->shown()), "");
-    EXPECT_EQ(SkyPanel::courseLine(panel->shown()), "Rumbo -");
     receiver.gps.receive(secondOf(0));
     panel->refresh(receiver.gps);
-    EXPECT_EQ(SkyPanel::modeLine(panel->shown()), "Sin fix  PDOP 99.99  HDOP 99.99  VDOP 99.99");
+    EXPECT_EQ(SkyPanel::modeLine(panel->shown()), "Sin fix  \xb7  Rumbo -  \xb7  0/42 sat");
+    EXPECT_EQ(SkyPanel::dopLine(panel->shown()), "PDOP 99.99  HDOP 99.99  VDOP 99.99");
     EXPECT_EQ(SkyPanel::errorLine(panel->shown()), "Error (m): lat -  lon -  alt -");
-    EXPECT_EQ(SkyPanel::courseLine(panel->shown()), "Rumbo -  \xb7  0/42 sat");
 }
 
 TEST_F(SkyPanelTest, EscapeClosesItAndTheGpsWindowTakesItsPlace) {
