@@ -77,8 +77,8 @@ struct Receiver {
 };
 
 // "gps.dbf" of `records` records in the folder, opened under "GPS" by a first LOGDBF.
-void makeLog(Receiver& r, std::uint32_t records) {
-    LOGDBF(r.gps);
+void makeLog(Receiver& r, const std::string& folder, std::uint32_t records) {
+    LOGDBF(r.gps, folder);
     DbfFile& file = table("GPS").file();
     const std::string record = " 1994032312:35:19 48.117300 11.516667 8  545 41.44";
     std::string block;
@@ -97,9 +97,9 @@ void BM_LogAppend(benchmark::State& state) {
     const std::string folder = folderFor("log" + std::to_string(records));
     {
         Receiver r(folder);
-        makeLog(r, records);
+        makeLog(r, folder, records);
         table("GPS").setDurable(durable);
-        for (auto _ : state) LOGDBF(r.gps);
+        for (auto _ : state) LOGDBF(r.gps, folder);
         state.counters["records"] = static_cast<double>(table("GPS").recordCount());
         closeArea("GPS");
     }
@@ -118,7 +118,7 @@ void BM_EarlierAppend(benchmark::State& state) {
     const std::string folder = folderFor("earlier" + std::to_string(records));
     {
         Receiver r(folder);
-        makeLog(r, records);
+        makeLog(r, folder, records);
         closeArea("GPS");
         std::unique_ptr<DbfFile> file = DbfFile::open(folder + "gps.dbf", OpenMode::Exclusive);
         const std::vector<std::pair<const char*, Value>> fields = {

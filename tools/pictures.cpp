@@ -46,6 +46,7 @@
 #include "screens/caldisrum.h"
 #include "screens/convlatlon.h"
 #include "screens/gps.h"
+#include "screens/mapa.h"
 #include "screens/mnu.h"
 #include "screens/skypanel.h"
 #include "screens/sobre.h"
@@ -227,9 +228,12 @@ int main(int argc, char** argv) {
     }
     const QDir dir(QString::fromLocal8Bit(argv[1]));
     RecordingMessages messages;
-    // The viewer's scratch table goes to a folder of its own.
+    // The viewer's scratch table goes to a folder of its own, and the user's settings (the
+    // locators the distance screen remembers) to another: the pictures show the program as new.
     QTemporaryDir programFolder;
     qputenv("ZENTRAV_DIR", programFolder.path().toLocal8Bit());
+    QTemporaryDir settingsFolder;
+    qputenv("XDG_CONFIG_HOME", settingsFolder.path().toLocal8Bit());
 
     // The program as MAIN sets it up: the names of the run, the main window, the menu in it.
     CAPLICACION = "Zentrav";
@@ -321,6 +325,18 @@ int main(int argc, char** argv) {
              openScreen<CalDisRum>(keep, messages);
              type(QStringLiteral("JM19\tIN80\t"));
              return true;
+         }},
+        {"caldisrum-mapa.png",
+         [&](std::shared_ptr<void>& keep) {
+             auto screen = std::make_shared<CalDisRum>(messages);
+             if (!shown(screen->dialog())) return false;
+             type(QStringLiteral("JM19\tPM95\t"));
+             auto box = std::shared_ptr<Dialog>(mapBox(*locatorPlace("JM19"), {*locatorPlace("PM95")}).release());
+             keep = std::shared_ptr<void>(nullptr, [screen, box](void*) mutable {
+                 box.reset();
+                 screen.reset();
+             });
+             return shown(*box);
          }},
         {"alert-two-options.png",
          [&](std::shared_ptr<void>& keep) {

@@ -71,6 +71,9 @@ int MAIN(int& argc, char** argv) {
 
     Application app(argc, argv);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/bitmaps/ICON.png")));
+    // The name of the installed desktop entry, which Wayland compositors match the window to (as
+    // its app id) for the entry's name and icon; on X11 the entry names the window's class.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.zentrav.Zentrav"));
     display.reset();
     try {
         // A later copy asks through the socket to bring this one to the front.

@@ -36,6 +36,11 @@ void addGeoCommands(std::vector<Command>& table);
 void addGpsCommands(std::vector<Command>& table);
 void addTableCommands(std::vector<Command>& table);
 void addTrackCommands(std::vector<Command>& table);
+void addMapCommands(std::vector<Command>& table);
+
+// The home locator (`home`) for a FROM left out, as a locator text; UsageError when none is set,
+// RuntimeError when the settings file holds a text that is no locator.
+std::string homeLocatorArg(const std::string& command);
 
 // Argument helpers, each throwing UsageError that quotes the token.
 void expectArgs(const std::vector<std::string>& args, std::size_t count, const std::string& command);

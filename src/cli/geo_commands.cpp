@@ -165,6 +165,8 @@ int pathCommand(const std::vector<std::string>& args) {
         else if (isOption(a)) throw UsageError("unknown option '" + a + "' (expected --ellipsoid)");
         else rest.push_back(a);
     }
+    // FROM left out: the home locator (its first six characters by the pocket rules).
+    if (rest.size() == 1) rest.insert(rest.begin(), homeLocatorArg("path").substr(0, ellipsoid ? std::string::npos : kPocketLocatorLength));
     expectArgs(rest, 2, "path");
     if (ellipsoid) return ellipsoidPathCommand(rest[0], rest[1]);
     const std::optional<std::string> pocket = pocketFigures(fromUtf8(rest[0]), fromUtf8(rest[1]));
@@ -244,7 +246,7 @@ void addGeoCommands(std::vector<Command>& table) {
                      "'Locator erroneo' on standard error.",
                      checkCommand});
     table.push_back(
-        {"path", "[--ellipsoid] FROM TO", "distance and bearing between two locators or positions",
+        {"path", "[--ellipsoid] [FROM] TO", "distance and bearing between two locators or positions",
          "Without --ellipsoid, by the pocket rules of the distance screen (a sphere of one\n"
          "nautical mile per minute of arc, whole kilometres and degrees, locators only):\n"
          "short-path distance (km), short-path bearing (degrees), long-path distance and\n"
@@ -264,7 +266,10 @@ void addGeoCommands(std::vector<Command>& table) {
          "'pocket_locators' with the locators they were computed for (a locator as typed, its\n"
          "first six characters when longer; another form by the locator of the position). A\n"
          "locator stands for the centre of the smallest square it names, as in 'convert'.\n"
-         "Exit status 1 with the reason when either text is not a position.",
+         "Exit status 1 with the reason when either text is not a position.\n"
+         "\n"
+         "FROM left out is the home locator (see 'home'; its first six characters by the pocket\n"
+         "rules).",
          pathCommand});
     table.push_back(
         {"convert", "[--json] TEXT...", "a position in any usual form written in every form",

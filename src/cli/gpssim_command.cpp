@@ -80,8 +80,20 @@ std::string nmeaAngle(double deg, int degreeDigits, char positive, char negative
     return buf;
 }
 
-// A receiver walking north-east at 12 knots from a point near Madrid: one GGA and one RMC a
-// second from the given talker, stamped with the current UTC time.
+// The satellites in view of the simulated receiver: GPS number, elevation and azimuth at the
+// start, and the signal; the first eight are used in the fix. They wheel slowly round the sky.
+struct SimSatellite {
+    int prn, elevation, azimuth, snr;
+};
+constexpr SimSatellite kSimSky[] = {
+    {2, 62, 41, 44}, {5, 48, 290, 41}, {12, 35, 120, 38}, {13, 22, 198, 33}, {15, 71, 260, 46},
+    {18, 15, 330, 29}, {24, 40, 75, 40}, {25, 28, 160, 36}, {29, 8, 12, 0}, {31, 5, 222, 0},
+};
+constexpr int kSimUsed = 8;
+
+// A receiver walking north-east at 12 knots from a point near Madrid, stamped with the current
+// UTC time: each second a GGA, a GSA, the GSV of its sky, an RMC and a VTG, as receivers of today
+// send them (GGA, RMC and VTG from the given talker; the sky of GPS satellites from "GP").
 std::string simulatedFix(long second, std::time_t now, const std::string& talker) {
     constexpr double kKnots = 12.0;
     constexpr double kCourseDeg = 45.0;
@@ -98,8 +110,26 @@ std::string simulatedFix(long second, std::time_t now, const std::string& talker
     std::strftime(time, sizeof time, "%H%M%S", &utc);
     std::strftime(date, sizeof date, "%d%m%y", &utc);
     const std::string pos = nmeaAngle(lat, 2, 'N', 'S') + "," + nmeaAngle(lon, 3, 'E', 'W');
-    return nmeaSentence(talker + "GGA," + std::string(time) + "," + pos + ",1,08,0.9,667.0,M,51.2,M,,") +
-           nmeaSentence(talker + "RMC," + std::string(time) + ",A," + pos + ",012.0,045.0," + date + ",,");
+    std::string out = nmeaSentence(talker + "GGA," + std::string(time) + "," + pos + ",1,08,0.9,667.0,M,51.2,M,,");
+    std::string used;
+    for (int i = 0; i < 12; ++i) used += "," + (i < kSimUsed ? std::to_string(kSimSky[i].prn) : std::string());
+    out += nmeaSentence(talker + "GSA,A,3" + used + ",1.6,0.9,1.3");
+    constexpr int kInView = static_cast<int>(std::size(kSimSky));
+    constexpr int kPerMessage = 4;
+    const int messages = (kInView + kPerMessage - 1) / kPerMessage;
+    for (int m = 0; m < messages; ++m) {
+        std::string gsv = "GPGSV," + std::to_string(messages) + "," + std::to_string(m + 1) + "," + std::to_string(kInView);
+        for (int i = m * kPerMessage; i < std::min(kInView, (m + 1) * kPerMessage); ++i) {
+            const SimSatellite& sat = kSimSky[i];
+            char group[40];
+            std::snprintf(group, sizeof group, ",%02d,%02d,%03ld,", sat.prn, sat.elevation, (sat.azimuth + second / 60) % 360);
+            gsv += group + (sat.snr ? std::to_string(sat.snr) : std::string());
+        }
+        out += nmeaSentence(gsv);
+    }
+    out += nmeaSentence(talker + "RMC," + std::string(time) + ",A," + pos + ",012.0,045.0," + date + ",,");
+    out += nmeaSentence(talker + "VTG,045.0,T,,M,012.0,N,022.2,K,A");
+    return out;
 }
 
 // What a serial port set to `readBaud` makes of bytes sent at `sentBaud` (8 data bits, no parity,
@@ -150,6 +180,9 @@ std::string seenAtSpeed(std::string_view sent, int sentBaud, int readBaud, tcfla
     return seen;
 }
 
+// The speed of a line no reader has set yet.
+constexpr int kIdleBaud = 50;
+
 class SimLine {
 public:
     // `emulateSpeed`: the line carries what a port at its current speed would see of a receiver
@@ -173,6 +206,11 @@ public:
         // reads, sentences that do not fit the line's buffer are dropped, as a receiver's would be.
         slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (slave_ < 0) return false;
+        // Until a reader sets the line to the receiver's speed, it runs at a speed no reader uses:
+        // a receiver read at the wrong speed gives nothing clean.
+        const speed_t idle = baud_ == kIdleBaud ? B75 : B50;
+        cfsetispeed(&raw, idle);
+        cfsetospeed(&raw, idle);
         tcsetattr(slave_, TCSANOW, &raw);
         fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
         next_ = std::chrono::steady_clock::now();
@@ -205,7 +243,12 @@ private:
     std::string asSeen(const std::string& bytes) const {
         termios t{};
         if (tcgetattr(slave_, &t) != 0) return bytes;
-        return seenAtSpeed(bytes, baud_, baudOf(cfgetispeed(&t)), t.c_iflag);
+        const speed_t speed = cfgetispeed(&t);
+        // Speed 0 hangs the line up: nothing goes over it. A speed of no known rate (set by number)
+        // is some wrong speed: what a slow port makes of the bytes.
+        if (speed == B0) return {};
+        const int readBaud = baudOf(speed);
+        return seenAtSpeed(bytes, baud_, readBaud > 0 ? readBaud : kIdleBaud, t.c_iflag);
     }
     static bool sleepUntil(std::chrono::steady_clock::time_point t) {
         while (!g_stop && std::chrono::steady_clock::now() < t)

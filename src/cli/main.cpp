@@ -30,6 +30,7 @@ std::vector<Command> commandTable() {
     addGpsCommands(table);
     addTableCommands(table);
     addTrackCommands(table);
+    addMapCommands(table);
     return table;
 }
 

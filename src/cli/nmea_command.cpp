@@ -93,15 +93,23 @@ int runNmea(const std::vector<std::string>& args) {
     NoCursors cursors;
     TGps gps(GpsPlatform{timers, waiter, messages, cursors, o.dir});
     if (o.log) gps.Log(true);
-    // One tick a read, as if the reception timer had run after each.
+    // One tick a read, as if the reception timer had run after each. A log that cannot be written
+    // ends the run: what was logged before stays in the table.
+    bool failed = false;
     while (std::optional<std::string> chunk = source.next()) {
         gps.receive(*chunk);
         std::fputs((receiverJson(gps) + "\n").c_str(), stdout);
         std::fflush(stdout);
+        if ((failed = reportLogFailure(gps, "zentrav-cli nmea"))) break;
     }
-    if (o.marker) gps.AddMarker((*o.marker)[0], (*o.marker)[1], (*o.marker)[2]);
+    if (!failed && o.marker) {
+        gps.AddMarker((*o.marker)[0], (*o.marker)[1], (*o.marker)[2]);
+        failed = reportLogFailure(gps, "zentrav-cli nmea");
+    }
+    gps.End();
     closeAllTables();
     if (fd != 0) close(fd);
+    if (failed) return kExitFailure;
     if (source.failed()) {
         std::cerr << "zentrav-cli nmea: read failed: " << std::strerror(errno) << "\n";
         return kExitFailure;

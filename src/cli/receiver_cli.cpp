@@ -2,6 +2,7 @@
 #include "cli/receiver_cli.h"
 
 #include <cmath>
+#include <iostream>
 
 #include "gps/tgps.h"
 
@@ -78,6 +79,15 @@ std::string receiverJson(const TGps& g) {
 int intArg(const std::vector<std::string>& args, std::size_t& i, const std::string& what, int lo, int hi) {
     if (i + 1 >= args.size()) throw UsageError("'" + args[i] + "' needs a value (" + what + ")");
     return wholeArg(args[++i], what, lo, hi);
+}
+
+bool reportLogFailure(TGps& gps, const std::string& who) {
+    const std::optional<LogFailure> failure = gps.takeLogFailure();
+    if (!failure) return false;
+    std::string line;
+    for (const char c : logFailureText(*failure)) line += c == '\n' ? std::string(": ") : std::string(1, c);
+    std::cerr << who << ": " << toUtf8(line) << std::endl;
+    return true;
 }
 
 volatile sig_atomic_t g_stop = 0;

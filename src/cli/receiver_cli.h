@@ -66,6 +66,10 @@ private:
     bool failed_ = false;
 };
 
+// Tells on standard error, as one line, why a log of the receiver could not be written ("who:
+// LOG detenido: ...: reason: path"), when it could not be; true then (the run ends with status 1).
+bool reportLogFailure(TGps& gps, const std::string& who);
+
 // The value after an option ("--ticks 10"), a whole number from lo to hi.
 int intArg(const std::vector<std::string>& args, std::size_t& i, const std::string& what, int lo, int hi);
 

@@ -215,7 +215,10 @@ void addTrackCommands(std::vector<Command>& table) {
          "Prints the number of points; the time span (UTC); the distance travelled, the sum of the\n"
          "great-circle steps from point to point on the sphere of the distance calculator, in km to\n"
          "0.1; the mean speed (distance over time span) and the receiver's highest speed, in km/h;\n"
-         "the bounding box; the 4- and 6-character locators visited, in order of first visit.\n"
+         "the bounding box; the 4- and 6-character locators visited, in order of first visit; then\n"
+         "each subsquare with the time the trip entered it and the time it spent there (a step\n"
+         "from one point to the next counts for the subsquare of the first; steps over 300 s,\n"
+         "gaps in the log, count nowhere).\n"
          "Exit status 1 when the table cannot be read.",
          runStats});
 }

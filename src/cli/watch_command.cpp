@@ -156,6 +156,11 @@ int runWatch(const std::vector<std::string>& args) {
         std::fputs((receiverJson(gps) + "\n").c_str(), stdout);
         std::fflush(stdout);
         tell();
+        if (reportLogFailure(gps, "zentrav-cli watch")) {
+            gps.End();
+            closeAllTables();
+            return kExitFailure;
+        }
     }
     gps.End();
     closeAllTables();

@@ -3,7 +3,6 @@
 #include "core/date.h"
 #include "core/error.h"
 #include "core/text.h"
-#include "gps/tgps.h"
 #include "platform/folder.h"
 #include "table/workarea.h"
 
@@ -64,10 +63,21 @@ void openLog(const std::string& folder, const std::string& fileName, const std::
     }
 }
 
-std::string folderOf(const TGps& gps) {
-    const std::string& folder = gps.folder();
+constexpr const char* kPositionAlias = "GPS";
+constexpr const char* kMarkerAlias = "MARKER";
+constexpr const char* kPositionFile = "gps.dbf";
+constexpr const char* kMarkerFile = "marker.dbf";
+
+std::string folderOf(const std::string& folder) {
     if (folder.empty()) return programFolder();
     return folder.back() == '/' ? folder : folder + "/";
+}
+
+// The file a failed operation names (its first argument of text), else the log's own name.
+std::string failedPath(const RuntimeError& e, const std::string& folder, const char* file) {
+    for (const ErrorArgument& a : e.arguments())
+        if (a.type == 'C' && !a.value.empty()) return a.value;
+    return folderOf(folder) + file;
 }
 
 }  // namespace
@@ -112,28 +122,75 @@ const std::vector<FieldSpec>& markerLogFields() {
 // by the table with fewer decimals, or left blank when even its whole part does not fit. Each
 // record goes to the file whole, in one write, and is counted once it is on the device: after a
 // crash or a power cut at any moment every counted record is complete.
-void LOGDBF(TGps& gps) {
-    openLog(folderOf(gps), "gps.dbf", "GPS", gpsLogFields(), "de posiciones GPS", "LOGDBF");
-    if (!gps.cDate) return;
-    appendRecord("GPS", {{"FECHA", receiverDate(*gps.cDate)},
-                         {"HORA", textOf(gps.cTime)},
-                         {"LON", Number::computed(gps.nLong)},
-                         {"LAT", Number::computed(gps.nLat)},
-                         {"SAT", numberOf(gps.cSats)},
-                         {"ALT", numberOf(gps.cAlt)},
-                         {"VEL", numberOf(gps.cSpeed)}});
+void LOGDBF(const GpsFix& fix, const std::string& folder) {
+    openLog(folderOf(folder), kPositionFile, kPositionAlias, gpsLogFields(), "de posiciones GPS", "LOGDBF");
+    if (!fix.cDate) return;
+    appendRecord(kPositionAlias, {{"FECHA", receiverDate(*fix.cDate)},
+                                  {"HORA", textOf(fix.cTime)},
+                                  {"LON", Number::computed(fix.nLong)},
+                                  {"LAT", Number::computed(fix.nLat)},
+                                  {"SAT", numberOf(fix.cSats)},
+                                  {"ALT", numberOf(fix.cAlt)},
+                                  {"VEL", numberOf(fix.cSpeed)}});
 }
 
-void logMarker(TGps& gps, std::string_view text1, std::string_view text2, std::string_view text3) {
-    openLog(folderOf(gps), "marker.dbf", "MARKER", markerLogFields(), "de marcas", "ADDMARKER");
-    if (!gps.cDate) return;
-    appendRecord("MARKER", {{"FECHA", receiverDate(*gps.cDate)},
-                            {"HORA", textOf(gps.cTime)},
-                            {"LON", Number::computed(gps.nLong)},
-                            {"LAT", Number::computed(gps.nLat)},
-                            {"TXT1", std::string(text1)},
-                            {"TXT2", std::string(text2)},
-                            {"TXT3", std::string(text3)}});
+void logMarker(const GpsFix& fix, const std::string& folder, std::string_view text1, std::string_view text2,
+               std::string_view text3) {
+    openLog(folderOf(folder), kMarkerFile, kMarkerAlias, markerLogFields(), "de marcas", "ADDMARKER");
+    if (!fix.cDate) return;
+    appendRecord(kMarkerAlias, {{"FECHA", receiverDate(*fix.cDate)},
+                                {"HORA", textOf(fix.cTime)},
+                                {"LON", Number::computed(fix.nLong)},
+                                {"LAT", Number::computed(fix.nLat)},
+                                {"TXT1", std::string(text1)},
+                                {"TXT2", std::string(text2)},
+                                {"TXT3", std::string(text3)}});
 }
+
+std::string logFailureText(const LogFailure& failure) {
+    return std::string(failure.marker ? "No se pudo guardar la marca" : "LOG detenido: no se puede escribir") +
+           "\n" + failure.reason + "\n" + failure.path;
+}
+
+bool GpsLogger::logPosition(const GpsFix& fix, LogFailure& failure) {
+    try {
+        LOGDBF(fix, folder_);
+        return true;
+    } catch (const RuntimeError& e) {
+        // The table may be half opened: closed again, the next try starts afresh.
+        closePositions();
+        failure = LogFailure{false, failedPath(e, folder_, kPositionFile), e.description()};
+        return false;
+    }
+}
+
+bool GpsLogger::logMarker(const GpsFix& fix, std::string_view text1, std::string_view text2, std::string_view text3,
+                          LogFailure& failure) {
+    try {
+        zentrav::logMarker(fix, folder_, text1, text2, text3);
+        return true;
+    } catch (const RuntimeError& e) {
+        closeMarkers();
+        failure = LogFailure{true, failedPath(e, folder_, kMarkerFile), e.description()};
+        return false;
+    }
+}
+
+namespace {
+
+// Every record of the logs is on the disk when its append returns: closing writes nothing that
+// could fail, and a failure of the device at this point has already been reported by the append.
+void closeLog(const char* alias) {
+    try {
+        if (isAliasOpen(alias)) closeArea(alias);
+    } catch (const RuntimeError&) {
+    }
+}
+
+}  // namespace
+
+void GpsLogger::closePositions() { closeLog(kPositionAlias); }
+
+void GpsLogger::closeMarkers() { closeLog(kMarkerAlias); }
 
 }  // namespace zentrav

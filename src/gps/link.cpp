@@ -12,7 +12,6 @@ GpsLink LinkState::link() const {
     case State::Disconnected: return GpsLink::Disconnected;
     default: break;
     }
-    if (away_) return GpsLink::Reconnecting;
     if (hunting_) return GpsLink::Hunting;
     if (state_ == State::Lost) return GpsLink::Lost;
     if (state_ == State::Waiting) return GpsLink::Waiting;
@@ -23,19 +22,16 @@ void LinkState::opened() {
     state_ = State::Waiting;
     huntReads_ = 0;
     hunting_ = false;
-    away_ = false;
 }
 
 void LinkState::openFailed(int port) {
     state_ = State::OpenFailed;
     failedPort_ = port;
-    away_ = false;
     hunting_ = false;
 }
 
 void LinkState::disconnected() {
     state_ = State::Disconnected;
-    away_ = false;
     hunting_ = false;
 }
 
@@ -77,7 +73,7 @@ std::string LinkState::message() const {
     return {};
 }
 
-std::string linkWords(GpsLink link, const std::string& source, int baud) {
+std::string linkWords(GpsLink link, const std::string& detail, int baud) {
     switch (link) {
     case GpsLink::Idle: return "Sin conectar";
     case GpsLink::OpenFailed: return "Fallo al abrir";
@@ -85,8 +81,11 @@ std::string linkWords(GpsLink link, const std::string& source, int baud) {
     case GpsLink::Receiving: return "Conectado";
     case GpsLink::Hunting: return "Buscando velocidad " + std::to_string(baud);
     case GpsLink::Lost: return fromUtf8("Conexión perdida");
-    case GpsLink::Reconnecting: return "Reconectando a " + fromUtf8(source);
+    case GpsLink::Reconnecting: return "Reconectando a " + fromUtf8(detail);
     case GpsLink::Disconnected: return "Desconectado";
+    case GpsLink::Looking: return "Buscando " + fromUtf8(detail);
+    case GpsLink::Connecting: return "Conectando a " + fromUtf8(detail);
+    case GpsLink::Searching: return "Buscando receptor \xb7 " + fromUtf8(detail);
     }
     return {};
 }

@@ -9,8 +9,9 @@
 //   Lost           false  "PERDIDA CONEXION"               a decoded sentence: Receiving
 //   Disconnected   false  "DESCONECTADO DEL GPS"           Conecta again
 //
-// Beside the state, two conditions of the source that a user is told of: it went away (unplugged,
-// connection dropped) and is being opened again, and its line's speed is being hunted.
+// Beside the state, what the source is doing (gps/source.h: looking up a host, connecting, opening
+// again after it went away, hunting its line's speed, searching for a receiver) is what a user is
+// told of first; the receiver puts the two together.
 #pragma once
 
 #include <string>
@@ -27,6 +28,9 @@ enum class GpsLink {
     Lost,          // no sentence for more than ten reads
     Reconnecting,  // the source went away; opened again at each tick
     Disconnected,
+    Looking,       // the host's name is being looked up
+    Connecting,    // the first connection to the host is under way
+    Searching,     // the automatic choice is looking for a receiver
 };
 
 class LinkState {
@@ -47,8 +51,6 @@ public:
     // A read was closed: whether it held a sentence and whether it held bytes at all, on a line
     // whose speed is hunted or not. True when the line should move on to its next speed.
     bool readClosed(bool sentence, bool bytes, bool huntsSpeed);
-    // The source went away, or is open again.
-    void away(bool gone) { away_ = gone; }
     // The line's speed is being hunted (a new speed resets the count).
     void stopHunting();
 
@@ -62,12 +64,12 @@ private:
     int retries_ = 0;
     int huntReads_ = 0;
     bool hunting_ = false;
-    bool away_ = false;
 };
 
 // The link in words a user reads (program text): "Conectado", "Sin datos del GPS", "Buscando
-// velocidad 9600", "Conexión perdida", "Reconectando a /dev/serial/by-id/...". `source` is the
-// source's name as written, `baud` the line's speed.
-std::string linkWords(GpsLink link, const std::string& source, int baud);
+// velocidad 9600", "Conexión perdida", "Reconectando a /dev/serial/by-id/...", "Buscando
+// gps.example.org". `detail` is what the source's phase names (a UTF-8 name, a host, a speed),
+// `baud` the line's speed.
+std::string linkWords(GpsLink link, const std::string& detail, int baud);
 
 }  // namespace zentrav

@@ -1,15 +1,12 @@
 #include "gps/netsource.h"
 
 #include <fcntl.h>
-#include <netdb.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <vector>
 
 #include "core/text.h"
 
@@ -17,21 +14,265 @@ namespace zentrav {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// The receiver takes a handle of 0 or less for "no port": keep sockets clear of 0 to 2.
-constexpr int kLowestHandle = 3;
+using Clock = EventSet::Clock;
 constexpr std::size_t kReceiveBytes = 4096;
-
-struct Address {
-    sockaddr_storage addr{};
-    socklen_t length = 0;
-    int family = AF_UNSPEC;
-};
 
 std::string where(const SourceName& name) {
     const bool v6 = name.host.find(':') != std::string::npos;
     return (v6 ? "[" + name.host + "]" : name.host) + ":" + name.service;
+}
+
+int socketError(int fd) {
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return errno;
+    return error;
+}
+
+class NetSource : public GpsSource {
+public:
+    explicit NetSource(SourceName name) : GpsSource(std::move(name)) { lookUp(); }
+    ~NetSource() override { close(); }
+
+    int descriptor() const override { return closed_ ? -1 : events_.descriptor(); }
+
+    // The turn of a network source: whatever its descriptor said is ready is done, in the order of
+    // its steps (lookup, connection, bytes), and at most kReadTurnBytes are read.
+    bool read(std::string& into) override {
+        if (closed_) return false;
+        events_.clearWake();
+        if (step_ == Step::LookingUp) lookedUp();
+        if (step_ == Step::Connecting) connecting();
+        if (step_ == Step::Resting && Clock::now() >= retryAt_) lookUp();
+        if (step_ != Step::Connected) return true;
+        return receive(into);
+    }
+
+    // A network source takes itself up again; the receiver has nothing to reopen.
+    bool reopen() override { return !closed_; }
+
+    void close() override {
+        drop();
+        lookup_.reset();
+        closed_ = true;
+    }
+
+    SourcePhase phase() const override {
+        switch (step_) {
+        case Step::LookingUp:
+            return connectedOnce_ ? SourcePhase{SourcePhase::Kind::Reconnecting, name().text}
+                                  : SourcePhase{SourcePhase::Kind::LookingUp, name().host};
+        case Step::Connecting:
+            return connectedOnce_ ? SourcePhase{SourcePhase::Kind::Reconnecting, name().text}
+                                  : SourcePhase{SourcePhase::Kind::Connecting, where(name())};
+        case Step::Resting: return {SourcePhase::Kind::Reconnecting, name().text};
+        case Step::Connected: break;
+        }
+        return {};
+    }
+
+    std::optional<SourceFailure> failure() const override { return failure_; }
+
+private:
+    enum class Step { LookingUp, Connecting, Connected, Resting };
+
+    // The host's name is looked up afresh at every connection: an address may have changed since.
+    void lookUp() {
+        step_ = Step::LookingUp;
+        lookup_ = std::make_unique<NameLookup>(name().host, name().service);
+        events_.watch(lookup_->descriptor(), true);
+        deadline_ = Clock::now() + std::chrono::milliseconds(kLookupWaitMs);
+        events_.wakeAt(deadline_);
+    }
+
+    void lookedUp() {
+        if (!lookup_->done()) {
+            if (Clock::now() < deadline_) return;
+            // The name server has not answered: the addresses found before, if any, serve.
+            giveUpLookup();
+            if (addresses_.empty()) return fail(fromUtf8("El servidor de nombres no contesta por \"" + name().host + "\""));
+        } else {
+            std::vector<Address> found = lookup_->addresses();
+            const std::string error = lookup_->error();
+            giveUpLookup();
+            if (!found.empty()) addresses_ = std::move(found);
+            if (addresses_.empty()) return fail(error);
+        }
+        step_ = Step::Connecting;
+        connector_ = std::make_unique<Connector>(events_, addresses_, Clock::now() + std::chrono::milliseconds(kConnectWaitMs));
+    }
+
+    void giveUpLookup() {
+        if (lookup_) events_.forget(lookup_->descriptor());
+        lookup_.reset();
+    }
+
+    void connecting() {
+        switch (connector_->step()) {
+        case Connector::State::Pending: return;
+        case Connector::State::Failed: {
+            const int error = connector_->error();
+            connector_.reset();
+            return fail(connectReason(name(), error));
+        }
+        case Connector::State::Connected: break;
+        }
+        fd_ = connector_->take();
+        connector_.reset();
+        events_.noWake();
+        events_.watch(fd_, true);
+        step_ = Step::Connected;
+        connectedOnce_ = true;
+        filter_ = GpsdFilter();
+        // gpsd says nothing of its receivers until asked to watch them. A few bytes into a fresh
+        // connection's empty buffer always fit: a failure here is the connection's, and the next
+        // read reports it.
+        if (name().kind == SourceName::Kind::Gpsd) {
+            const std::size_t length = std::strlen(kGpsdWatchNmea);
+            if (send(fd_, kGpsdWatchNmea, length, MSG_NOSIGNAL) != static_cast<ssize_t>(length)) shutdown(fd_, SHUT_RDWR);
+        }
+    }
+
+    // At most kReadTurnBytes; false when the other end has closed or the connection failed.
+    bool receive(std::string& into) {
+        char buf[kReceiveBytes];
+        std::size_t taken = 0;
+        while (taken < kReadTurnBytes) {
+            const ssize_t n = recv(fd_, buf, std::min(sizeof buf, kReadTurnBytes - taken), 0);
+            if (n > 0) {
+                taken += static_cast<std::size_t>(n);
+                const std::string_view bytes(buf, static_cast<std::size_t>(n));
+                if (name().kind == SourceName::Kind::Gpsd) filter_.pass(bytes, into);
+                else into.append(bytes);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+            drop();
+            rest();
+            return false;
+        }
+        return true;
+    }
+
+    // The first connection failed: the receiver is told (and closes the source); a later one
+    // is tried again after a rest.
+    void fail(const std::string& reason) {
+        if (!connectedOnce_ && !failure_) failure_ = SourceFailure{false, reason};
+        drop();
+        rest();
+    }
+
+    void rest() {
+        step_ = Step::Resting;
+        retryAt_ = Clock::now() + std::chrono::milliseconds(kReconnectMs);
+        events_.wakeAt(retryAt_);
+    }
+
+    void drop() {
+        connector_.reset();
+        giveUpLookup();
+        if (fd_ >= 0) {
+            events_.forget(fd_);
+            ::close(fd_);
+        }
+        fd_ = -1;
+    }
+
+    EventSet events_;
+    Step step_ = Step::LookingUp;
+    std::unique_ptr<NameLookup> lookup_;
+    std::unique_ptr<Connector> connector_;
+    std::vector<Address> addresses_;
+    Clock::time_point deadline_;
+    Clock::time_point retryAt_;
+    int fd_ = -1;
+    bool connectedOnce_ = false;
+    bool closed_ = false;
+    std::optional<SourceFailure> failure_;
+    GpsdFilter filter_;
+};
+
+}  // namespace
+
+Connector::Connector(EventSet& events, std::vector<Address> addresses, Clock::time_point deadline)
+    : events_(events), addresses_(std::move(addresses)), deadline_(deadline) {
+    nextAttempt_ = Clock::now();
+}
+
+Connector::~Connector() {
+    for (const int fd : attempts_) {
+        events_.forget(fd);
+        ::close(fd);
+    }
+    if (connected_ >= 0) ::close(connected_);
+}
+
+bool Connector::startNext() {
+    while (next_ < addresses_.size()) {
+        const Address& a = addresses_[next_++];
+        const int fd = socket(a.family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0) {
+            error_ = errno;
+            continue;
+        }
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&a.addr), a.length) == 0 || errno == EINPROGRESS) {
+            attempts_.push_back(fd);
+            events_.watch(fd, false, true);
+            nextAttempt_ = Clock::now() + std::chrono::milliseconds(kAttemptDelayMs);
+            return true;
+        }
+        error_ = errno;
+        ::close(fd);
+    }
+    return false;
+}
+
+Connector::State Connector::step() {
+    if (connected_ >= 0) return State::Connected;
+    // Attempts that have an answer: the first connected one wins, the failed ones go.
+    for (auto it = attempts_.begin(); it != attempts_.end();) {
+        const int fd = *it;
+        if (!readyToWrite(fd)) {
+            ++it;
+            continue;
+        }
+        const int error = socketError(fd);
+        events_.forget(fd);
+        it = attempts_.erase(it);
+        if (error == 0) {
+            connected_ = fd;
+            for (const int other : attempts_) {
+                events_.forget(other);
+                ::close(other);
+            }
+            attempts_.clear();
+            return State::Connected;
+        }
+        error_ = error;
+        ::close(fd);
+        // A failed attempt lets the next address go at once.
+        nextAttempt_ = Clock::now();
+    }
+    const auto now = Clock::now();
+    if (now >= deadline_) {
+        if (!attempts_.empty()) error_ = ETIMEDOUT;
+        return State::Failed;
+    }
+    if ((attempts_.empty() || now >= nextAttempt_) && next_ < addresses_.size()) {
+        startNext();
+        // A socket that failed at once leaves nothing under way: try the next one now.
+        while (attempts_.empty() && next_ < addresses_.size()) startNext();
+    }
+    if (attempts_.empty()) return State::Failed;
+    events_.wakeAt(next_ < addresses_.size() ? std::min(nextAttempt_, deadline_) : deadline_);
+    return State::Pending;
+}
+
+int Connector::take() {
+    const int fd = connected_;
+    connected_ = -1;
+    return fd;
 }
 
 std::string connectReason(const SourceName& name, int error) {
@@ -51,139 +292,7 @@ std::string connectReason(const SourceName& name, int error) {
     }
 }
 
-int remainingMs(Clock::time_point deadline) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left <= 0 ? 0 : static_cast<int>(left);
-}
-
-class NetSource : public GpsSource {
-public:
-    NetSource(SourceName name, std::vector<Address> addresses)
-        : GpsSource(std::move(name)), addresses_(std::move(addresses)) {}
-    ~NetSource() override { close(); }
-
-    // Tries each address in turn, waiting up to `waitMs` in all for a connection to complete; with
-    // 0, a connection under way counts as open. The last error when none could be had.
-    bool connectNow(int waitMs, int& error) {
-        close();
-        error = ECONNREFUSED;
-        const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
-        for (const Address& a : addresses_) {
-            int fd = socket(a.family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-            if (fd < 0) {
-                error = errno;
-                continue;
-            }
-            if (fd < kLowestHandle) {
-                const int moved = fcntl(fd, F_DUPFD_CLOEXEC, kLowestHandle);
-                ::close(fd);
-                if (moved < 0) {
-                    error = errno;
-                    continue;
-                }
-                fd = moved;
-            }
-            if (::connect(fd, reinterpret_cast<const sockaddr*>(&a.addr), a.length) == 0) {
-                start(fd, false);
-                return true;
-            }
-            if (errno != EINPROGRESS) {
-                error = errno;
-                ::close(fd);
-                continue;
-            }
-            if (waitMs == 0) {
-                start(fd, true);
-                return true;
-            }
-            pollfd p{fd, POLLOUT, 0};
-            const int r = poll(&p, 1, remainingMs(deadline));
-            const int failed = r <= 0 ? ETIMEDOUT : socketError(fd);
-            if (failed == 0) {
-                start(fd, false);
-                return true;
-            }
-            error = failed;
-            ::close(fd);
-            if (remainingMs(deadline) == 0) break;
-        }
-        return false;
-    }
-
-    int descriptor() const override { return fd_; }
-
-    bool read(std::string& into) override {
-        if (fd_ < 0) return false;
-        if (connecting_) {
-            pollfd p{fd_, POLLOUT, 0};
-            if (poll(&p, 1, 0) <= 0) return true;  // still under way
-            if (socketError(fd_) != 0) {
-                close();
-                return false;
-            }
-            connected();
-        }
-        char buf[kReceiveBytes];
-        for (;;) {
-            const ssize_t n = recv(fd_, buf, sizeof buf, 0);
-            if (n > 0) {
-                const std::string_view bytes(buf, static_cast<std::size_t>(n));
-                if (name().kind == SourceName::Kind::Gpsd) filter_.pass(bytes, into);
-                else into.append(bytes);
-                continue;
-            }
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
-            close();  // closed by the other end, or failed
-            return false;
-        }
-    }
-
-    bool reopen() override {
-        int error = 0;
-        return connectNow(0, error);
-    }
-
-    void close() override {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-        connecting_ = false;
-    }
-
-private:
-    static int socketError(int fd) {
-        int error = 0;
-        socklen_t length = sizeof error;
-        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return errno;
-        return error;
-    }
-
-    void start(int fd, bool underWay) {
-        fd_ = fd;
-        connecting_ = underWay;
-        filter_ = GpsdFilter();
-        if (!underWay) connected();
-    }
-
-    // gpsd says nothing of its receivers until asked to watch them.
-    void connected() {
-        connecting_ = false;
-        if (name().kind != SourceName::Kind::Gpsd) return;
-        const std::size_t length = std::strlen(kGpsdWatchNmea);
-        if (send(fd_, kGpsdWatchNmea, length, MSG_NOSIGNAL) != static_cast<ssize_t>(length)) {
-            // A few bytes into a fresh connection's empty buffer always fit: a failure here is the
-            // connection's, and the next read reports it.
-            shutdown(fd_, SHUT_RDWR);
-        }
-    }
-
-    std::vector<Address> addresses_;
-    int fd_ = -1;
-    bool connecting_ = false;
-    GpsdFilter filter_;
-};
-
-}  // namespace
+std::unique_ptr<GpsSource> openNetSource(const SourceName& name) { return std::make_unique<NetSource>(name); }
 
 void GpsdFilter::pass(std::string_view bytes, std::string& into) {
     for (const char c : bytes) {
@@ -191,38 +300,6 @@ void GpsdFilter::pass(std::string_view bytes, std::string& into) {
         lineStart_ = c == '\n';
         if (!json_) into += c;
     }
-}
-
-std::unique_ptr<GpsSource> openNetSource(const SourceName& name, SourceFailure& failure) {
-    // Looked up once, now: the reconnections of a receiver that went away must not wait for a
-    // name server.
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_ADDRCONFIG | AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    const int looked = getaddrinfo(name.host.c_str(), name.service.c_str(), &hints, &found);
-    if (looked != 0) {
-        failure.reason = looked == EAI_NONAME || looked == EAI_NODATA || looked == EAI_AGAIN
-                             ? fromUtf8("No se encuentra la máquina \"" + name.host + "\"")
-                             : fromUtf8("\"" + name.host + "\": ") + gai_strerror(looked);
-        return nullptr;
-    }
-    std::vector<Address> addresses;
-    for (const addrinfo* a = found; a; a = a->ai_next) {
-        if (a->ai_addrlen > sizeof(sockaddr_storage)) continue;
-        Address address;
-        std::memcpy(&address.addr, a->ai_addr, a->ai_addrlen);
-        address.length = a->ai_addrlen;
-        address.family = a->ai_family;
-        addresses.push_back(address);
-    }
-    freeaddrinfo(found);
-    auto source = std::make_unique<NetSource>(name, std::move(addresses));
-    int error = 0;
-    if (source->connectNow(kConnectWaitMs, error)) return source;
-    failure.reason = connectReason(name, error);
-    return nullptr;
 }
 
 }  // namespace zentrav

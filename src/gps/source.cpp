@@ -3,9 +3,13 @@
 #include <termios.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "core/text.h"
+#include "gps/autosource.h"
 #include "gps/netsource.h"
+#include "gps/serialline.h"
+#include "platform/config.h"
 #include "serial/comport.h"
 
 namespace zentrav {
@@ -51,46 +55,25 @@ bool splitHostPort(const std::string& rest, std::string& host, std::string& serv
 
 class SerialSource : public GpsSource {
 public:
-    explicit SerialSource(SourceName name) : GpsSource(std::move(name)) {
-        baud_ = this->name().baud ? this->name().baud : kHuntBauds[0];
-    }
-    ~SerialSource() override { close(); }
+    SerialSource(SourceName name, int firstBaud)
+        : GpsSource(std::move(name)), line_(this->name().device, this->name().baud, firstBaud) {}
 
-    bool open(ComFailure* failure) {
-        handle_ = openComDevice(name().device, baud_, 0, 8, 0, failure);
-        return handle_ >= 0;
-    }
-    int descriptor() const override { return handle_; }
-    bool read(std::string& into) override {
-        if (handle_ < 0) return false;
-        if (drainPort(handle_, into)) return true;
-        close();
-        return false;
-    }
-    bool reopen() override {
-        close();
-        return open(nullptr);
-    }
-    void close() override {
-        if (handle_ >= 0) COMCLOSE(handle_);
-        handle_ = -1;
-    }
-    int baud() const override { return baud_; }
-    bool huntsSpeed() const override { return name().baud == 0; }
-    void nextSpeed() override {
-        std::size_t next = 0;
-        const std::size_t count = std::size(kHuntBauds);
-        for (std::size_t i = 0; i < count; ++i)
-            if (kHuntBauds[i] == baud_) next = (i + 1) % count;
-        baud_ = kHuntBauds[next];
-        if (handle_ < 0) return;
-        // What came at the old speed is of no use at the new one.
-        if (SETCOMM(handle_, baud_, 0, 8, 0)) tcflush(handle_, TCIFLUSH);
+    bool open(ComFailure* failure) { return line_.open(failure); }
+    int descriptor() const override { return line_.fd(); }
+    bool read(std::string& into) override { return line_.read(into, kReadTurnBytes); }
+    bool reopen() override { return line_.open(nullptr); }
+    void close() override { line_.close(); }
+    int baud() const override { return line_.baud(); }
+    bool huntsSpeed() const override { return !line_.fixed() && !line_.judging(); }
+    void nextSpeed() override { line_.nextSpeed(); }
+    SourcePhase phase() const override {
+        if (line_.fd() < 0) return {SourcePhase::Kind::Reconnecting, name().text};
+        if (line_.judging() && line_.garbage()) return {SourcePhase::Kind::Hunting, std::to_string(line_.baud())};
+        return {};
     }
 
 private:
-    int handle_ = -1;
-    int baud_;
+    SerialLine line_;
 };
 
 }  // namespace
@@ -128,7 +111,7 @@ std::optional<SourceName> parseSourceName(const std::string& text, std::string* 
 }
 
 std::unique_ptr<GpsSource> openSerialSource(const SourceName& name, SourceFailure& failure) {
-    auto source = std::make_unique<SerialSource>(name);
+    auto source = std::make_unique<SerialSource>(name, kHuntBauds[0]);
     ComFailure why;
     if (source->open(&why)) return source;
     failure.configure = why.step == ComFailure::Step::Configure;
@@ -136,18 +119,34 @@ std::unique_ptr<GpsSource> openSerialSource(const SourceName& name, SourceFailur
     return nullptr;
 }
 
+PortSource portSource(int port) {
+    const std::string key = "COM" + std::to_string(port);
+    if (const char* value = std::getenv(("ZENTRAV_" + key).c_str()); value && *value)
+        return {PortSource::From::Environment, value};
+    if (const std::optional<std::string> value = readSetting("ports", key); value && !value->empty())
+        return {PortSource::From::Settings, *value};
+    if (port == kAutomaticPort) return {PortSource::From::Automatic, "autom\xc3\xa1tico"};
+    return {PortSource::From::Default, "/dev/ttyS" + std::to_string(port - 1)};
+}
+
+std::string portDescription(int port) {
+    return "COM" + std::to_string(port) + ": " + fromUtf8(portSource(port).text);
+}
+
+std::string openFailureText(int port, const SourceFailure& failure) {
+    return (failure.configure ? "Fallo al configurar " : "Fallo al abrir ") + comPortName(port) + "\n" + failure.reason;
+}
+
 std::unique_ptr<GpsSource> openGpsSource(Messages& messages, int port) {
-    const std::string portName = comPortName(port);
+    const PortSource from = portSource(port);
     SourceFailure failure;
-    const std::optional<SourceName> name = parseSourceName(comSourceName(portName), &failure.reason);
     std::unique_ptr<GpsSource> source;
-    if (name) {
-        source = name->kind == SourceName::Kind::Serial ? openSerialSource(*name, failure)
-                                                        : openNetSource(*name, failure);
+    if (from.from == PortSource::From::Automatic) {
+        source = openAutomaticSource();
+    } else if (const std::optional<SourceName> name = parseSourceName(from.text, &failure.reason)) {
+        source = name->kind == SourceName::Kind::Serial ? openSerialSource(*name, failure) : openNetSource(*name);
     }
-    if (!source)
-        messages.info((failure.configure ? "Fallo al configurar " : "Fallo al abrir ") + portName + "\n" +
-                      failure.reason);
+    if (!source) messages.info(openFailureText(port, failure));
     return source;
 }
 

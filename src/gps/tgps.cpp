@@ -16,7 +16,7 @@ void assign(std::optional<std::string>& member, std::string_view value) {
 
 }  // namespace
 
-TGps::TGps(const GpsPlatform& platform) : platform_(platform) {
+TGps::TGps(const GpsPlatform& platform) : platform_(platform), logger_(platform.folder) {
     oWnd = &platform_.timers;
     oTimer = platform_.timers.createTimer(kGpsTickMs, [this] { LeeNMEA(); });
     readTimer_ = platform_.timers.createTimer(kComReadTimeoutMs, [this] { endTick(); });
@@ -24,9 +24,24 @@ TGps::TGps(const GpsPlatform& platform) : platform_(platform) {
 
 TGps::~TGps() { End(); }
 
-void TGps::AddMarker(std::string_view text1, std::string_view text2, std::string_view text3) {
-    logMarker(*this, text1, text2, text3);
+bool TGps::AddMarker(std::string_view text1, std::string_view text2, std::string_view text3) {
+    LogFailure failure;
+    const bool stored = logger_.logMarker(*this, text1, text2, text3, failure);
+    // A marker is rare: its table is open only while one is written.
+    logger_.closeMarkers();
+    if (!stored) {
+        logFailure_ = failure;
+        return false;
+    }
     if (cDate) ++markers_;
+    return true;
+}
+
+bool TGps::Log(bool on) {
+    lLog = on;
+    if (on) logStopped_.reset();
+    else logger_.closePositions();
+    return lLog;
 }
 
 bool TGps::Conecta(int port) {
@@ -35,6 +50,7 @@ bool TGps::Conecta(int port) {
     oTimer->stop();
     readTimer_->stop();
     closeSource();
+    port_ = port;
     source_ = openGpsSource(platform_.messages, port);
     if (!source_) {
         nHdlCom = -1;
@@ -73,6 +89,8 @@ void TGps::End() {
         readTimer_.reset();
     }
     closeSource();
+    logger_.closePositions();
+    logger_.closeMarkers();
 }
 
 void TGps::closeSource() {
@@ -90,9 +108,12 @@ void TGps::watch() {
 
 void TGps::readable() {
     if (!source_ || !source_->isOpen()) return;
+    const SourcePhase before = source_->phase();
     const bool decoded = pull();
+    if (failedLate()) return;
     watch();
-    if (decoded) notify();
+    const SourcePhase after = source_->phase();
+    if (decoded || after.kind != before.kind || after.detail != before.detail) notify();
 }
 
 // Takes what the source has delivered and decodes it; true when a sentence was decoded. A source
@@ -103,11 +124,27 @@ bool TGps::pull() {
     const bool open = source_->read(buffer_);
     const int before = decoded_;
     arrive(buffer_);
-    if (!open) {
-        restartStream();
-        link_.away(true);
-    }
+    // The buffer holds one turn at most: what a flood made it grow to is given back.
+    if (buffer_.capacity() > kReadTurnBytes + kSentenceBytes) std::string().swap(buffer_);
+    if (!open) restartStream();
     return decoded_ != before;
+}
+
+// A source that turned out not to open after all (a host that does not exist, a connection
+// refused): as a failed Conecta, with its box.
+bool TGps::failedLate() {
+    if (!source_) return false;
+    const std::optional<SourceFailure> failure = source_->failure();
+    if (!failure) return false;
+    if (oTimer) oTimer->stop();
+    if (readTimer_) readTimer_->stop();
+    closeSource();
+    nHdlCom = -1;
+    link_.openFailed(port_);
+    syncLink();
+    notify();
+    platform_.messages.info(openFailureText(port_, *failure));
+    return true;
 }
 
 void TGps::LeeNMEA() {
@@ -124,7 +161,6 @@ void TGps::LeeNMEA() {
     }
     if (!source_->isOpen() && source_->reopen()) {
         nHdlCom = source_->descriptor();
-        link_.away(false);
         restartStream();
         watch();
     }
@@ -140,6 +176,7 @@ void TGps::endTick() {
         // What the port holds now belongs to this read, whether or not its wait has seen it.
         platform_.waiter.cancel();
         pull();
+        if (failedLate()) return;
         watch();
     }
     closeRead(readText_.text());
@@ -211,8 +248,15 @@ void TGps::closeRead(std::string_view readText) {
     }
     // While a fix is held, every read with a sentence logs, whatever it decoded.
     if (readSentences_ > 0 && lLog && fixHeld()) {
-        LOGDBF(*this);
-        if (cDate) ++records_;
+        LogFailure failure;
+        if (logger_.logPosition(*this, failure)) {
+            if (cDate) ++records_;
+        } else {
+            // The receiver goes on; logging stops until the user switches it on again.
+            lLog = false;
+            logStopped_ = failure.reason;
+            logFailure_ = failure;
+        }
     }
     syncLink();
     // The next read begins with the unfinished piece, as the receiver sent it.
@@ -248,6 +292,23 @@ GpsStatus TGps::status() const {
     GpsStatus s;
     s.link = link_.link();
     s.source = sourceName_;
+    s.port = port_;
+    if (source_) s.chosen = source_->chosen();
+    // What the source does comes first: while it looks for its host or receiver, or takes itself
+    // up again, the link has nothing else to say.
+    const bool connected = s.link != GpsLink::Idle && s.link != GpsLink::OpenFailed && s.link != GpsLink::Disconnected;
+    if (source_ && connected) {
+        const SourcePhase phase = source_->phase();
+        s.detail = phase.detail;
+        switch (phase.kind) {
+        case SourcePhase::Kind::Ready: break;
+        case SourcePhase::Kind::LookingUp: s.link = GpsLink::Looking; break;
+        case SourcePhase::Kind::Connecting: s.link = GpsLink::Connecting; break;
+        case SourcePhase::Kind::Reconnecting: s.link = GpsLink::Reconnecting; break;
+        case SourcePhase::Kind::Hunting: s.link = GpsLink::Hunting; break;
+        case SourcePhase::Kind::Searching: s.link = GpsLink::Searching; break;
+        }
+    }
     s.baud = source_ ? source_->baud() : 0;
     s.lastFix = lastFix_;
     s.records = records_;
@@ -255,6 +316,6 @@ GpsStatus TGps::status() const {
     return s;
 }
 
-std::string linkWords(const GpsStatus& status) { return linkWords(status.link, status.source, status.baud); }
+std::string linkWords(const GpsStatus& status) { return linkWords(status.link, status.detail, status.baud); }
 
 }  // namespace zentrav

@@ -27,9 +27,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "gps/fix.h"
 #include "gps/framer.h"
+#include "gps/gpslog.h"
 #include "gps/gpsplatform.h"
 #include "gps/link.h"
 #include "gps/source.h"
@@ -45,7 +47,10 @@ constexpr int kGpsWatchMs = 60000;    // a wait for bytes is renewed after this 
 // The receiver's state for its callers, beside its members.
 struct GpsStatus {
     GpsLink link = GpsLink::Idle;
-    std::string source;  // the source's name as written
+    int port = 0;        // the port connected last
+    std::string source;  // the source's name as written (UTF-8)
+    std::string chosen;  // what the automatic choice reads ("gpsd /dev/ttyACM0"), UTF-8
+    std::string detail;  // what the source's phase names: a host, a device, a name (UTF-8)
     int baud = 0;        // the serial line's speed; 0 for other sources
     std::optional<std::chrono::steady_clock::time_point> lastFix;  // when the last GGA was decoded
     int records = 0;     // position records appended by this receiver
@@ -77,8 +82,9 @@ public:
     bool lLog = false;                                     // position logging on
 
     // Appends a marker with three texts (omitted ones empty) and the current position to
-    // "marker.dbf", once a date is known; the table is created and opened in any case.
-    void AddMarker(std::string_view text1 = {}, std::string_view text2 = {}, std::string_view text3 = {});
+    // "marker.dbf", once a date is known; the table is created in any case, and closed again
+    // afterwards. False when the table could not be written (takeLogFailure says why).
+    bool AddMarker(std::string_view text1 = {}, std::string_view text2 = {}, std::string_view text3 = {});
     // Stops the timer, closes a source opened before, opens the source "ComN:" stands for and, when
     // it opened, starts the timer; the value of lGps afterwards. A failed open has shown its box
     // ("Fallo al abrir Com4:" and the reason) and leaves the timer stopped.
@@ -96,12 +102,17 @@ public:
     void GPGGA(std::string_view piece);
     void GPRMC(std::string_view piece);
     bool Log() const { return lLog; }
-    bool Log(bool on) {
-        lLog = on;
-        return lLog;
-    }
-    // Timer stopped and disposed of, the wait dropped, the source closed if still open.
+    // Switching logging off closes the position log (another program may then open it);
+    // switching it on forgets why it stopped before.
+    bool Log(bool on);
+    // Timer stopped and disposed of, the wait dropped, the source closed if still open, the logs
+    // closed.
     void End();
+
+    // Why logging stopped by itself (the log could not be written), until it is switched on again.
+    const std::optional<std::string>& logStopped() const { return logStopped_; }
+    // The last failure of a log not yet told to the user, taken once.
+    std::optional<LogFailure> takeLogFailure() { return std::exchange(logFailure_, std::nullopt); }
 
     // Bytes delivered between ticks: every sentence they complete is decoded now.
     void arrive(std::string_view bytes);
@@ -132,6 +143,7 @@ private:
     void watch();
     void readable();
     bool pull();
+    bool failedLate();
     void decodePiece(const NmeaPiece& piece);
     // Closes the read whose text (up to its first three pieces) is `readText`.
     void closeRead(std::string_view readText);
@@ -140,9 +152,13 @@ private:
     void notify();
 
     GpsPlatform platform_;
+    GpsLogger logger_;
+    std::optional<std::string> logStopped_;
+    std::optional<LogFailure> logFailure_;
     std::unique_ptr<Timer> readTimer_;  // the 1000 ms of a tick's read, owned by oWnd too
     std::unique_ptr<GpsSource> source_;
     std::string sourceName_;     // as written, for the status
+    int port_ = 0;
     std::function<void()> changed_;
 
     NmeaFramer framer_;

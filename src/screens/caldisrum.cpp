@@ -1,12 +1,18 @@
 #include "screens/caldisrum.h"
 
+#include <QPushButton>
+#include <QThreadPool>
+
 #include "core/text.h"
 #include "geo/greatcircle.h"
 #include "geo/locator.h"
 #include "kit/controls.h"
 #include "kit/dialog.h"
+#include "kit/form.h"
 #include "kit/maskededit.h"
 #include "kit/messagebox.h"
+#include "platform/config.h"
+#include "screens/mapa.h"
 
 namespace zentrav {
 
@@ -17,6 +23,14 @@ constexpr int kLocatorLength = 6;
 // The sign after a bearing: byte 186 of the program's character set, used as the degree sign.
 const std::string kDegreeSign(1, static_cast<char>(186));
 const std::string kKilometres = " Km";
+constexpr const char* kSettingsSection = "distance";
+constexpr const char* kSettingsKeys[] = {"locator1", "locator2"};
+
+// Checks a locator without a word: a stored one that is wrong is simply not taken.
+class SilentMessages : public Messages {
+public:
+    bool show(BoxKind, const std::string&, const std::string&) override { return false; }
+};
 
 }  // namespace
 
@@ -42,7 +56,39 @@ CalDisRum::CalDisRum(Messages& messages)
     });
     for (int id : {kShortDistance, kShortBearing, kLongDistance, kLongBearing}) d.label(id)->setColor(kResultColor);
     d.onClick(Dialog::kOkId, [this] { compute(); });
+    d.form().enableWhen(d.button(kMapa), [this] { return !EMPTY(cDesde); });
+    d.onClick(kMapa, [this] { showMap(); });
+    loadLocators();
+    compute();
+    // However the dialog closes ("&Cancelar", Escape, the close box), what it holds then is kept.
+    QObject::connect(&d, &QDialog::finished, &d, [this] { keepLocators(); });
 }
+
+void CalDisRum::loadLocators() {
+    SilentMessages silent;
+    std::string* fields[] = {&cDesde, &cHasta};
+    for (int i = 0; i < 2; ++i) {
+        const std::optional<std::string> stored = readSetting(kSettingsSection, kSettingsKeys[i]);
+        if (!stored) continue;
+        const std::string locator = UPPER(ALLTRIM(fromUtf8(*stored)));
+        // The field holds six characters: a longer text is no locator of this screen.
+        if (locator.size() > static_cast<std::size_t>(kLocatorLength) || !CHKLOC(locator, silent)) continue;
+        *fields[i] = locator + std::string(kLocatorLength - locator.size(), ' ');
+    }
+    dialog_->form().refreshAll();
+}
+
+// The settings file is written off the user interface's thread: writing takes a lock that another
+// copy of the program may hold, and waits for the disk.
+void CalDisRum::keepLocators() const {
+    const std::string values[] = {toUtf8(ALLTRIM(cDesde)), toUtf8(ALLTRIM(cHasta))};
+    QThreadPool::globalInstance()->start([desde = values[0], hasta = values[1]] {
+        writeSetting(kSettingsSection, kSettingsKeys[0], desde);
+        writeSetting(kSettingsSection, kSettingsKeys[1], hasta);
+    });
+}
+
+void CalDisRum::showMap() { MAPA(cDesde, cHasta); }
 
 CalDisRum::~CalDisRum() = default;
 

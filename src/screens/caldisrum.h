@@ -1,5 +1,8 @@
 // The distance and bearing screen: great-circle distance and bearing between two locators, for
-// the short path and the long path.
+// the short path and the long path. It opens with the two locators it held when it was last closed
+// (kept in the settings file, platform/config.h: [distance] locator1= and locator2=), and its
+// results computed for them; "MAPA" shows both on the map of the earth centred on the first
+// (screens/mapa.h).
 #pragma once
 
 #include <cstdint>
@@ -16,7 +19,9 @@ class Dialog;
 
 class CalDisRum {
 public:
-    // Both locators blank, the results empty, the dialog over template "CALDISRUM" bound to them.
+    // The locators of the last closing (blank the first time, or when the settings file holds
+    // no acceptable locator), their results computed when both are given, the dialog over
+    // template "CALDISRUM" bound to them. Closing the dialog keeps the locators it holds then.
     explicit CalDisRum(Messages& messages);
     ~CalDisRum();
     Dialog& dialog() { return *dialog_; }
@@ -24,6 +29,7 @@ public:
     enum : int {
         kDesde = 4001, kHasta = 4002,
         kShortDistance = 4003, kShortBearing = 4004, kLongDistance = 4005, kLongBearing = 4006,
+        kMapa = 4015,
     };
     // Dark blue (red 0, green 0, blue 128), red in the lowest byte.
     static constexpr std::uint32_t kResultColor = 8388608;
@@ -32,6 +38,8 @@ public:
     // with either locator blank the labels are emptied instead.
     void compute();
     void clearResults();
+    // The map of both locators on a panel of its own, modal over the screen ("MAPA").
+    void showMap();
 
     std::string cDesde;
     std::string cHasta;
@@ -39,6 +47,9 @@ public:
     std::optional<Number> nDist;
 
 private:
+    void loadLocators();
+    void keepLocators() const;
+
     Messages& messages_;
     std::unique_ptr<Dialog> dialog_;
 };

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -50,6 +51,16 @@ speed_t speedOf(int baud) {
     case 230400: return B230400;
     case 460800: return B460800;
     case 921600: return B921600;
+    case 500000: return B500000;
+    case 576000: return B576000;
+    case 1000000: return B1000000;
+    case 1152000: return B1152000;
+    case 1500000: return B1500000;
+    case 2000000: return B2000000;
+    case 2500000: return B2500000;
+    case 3000000: return B3000000;
+    case 3500000: return B3500000;
+    case 4000000: return B4000000;
     default: return B0;
     }
 }
@@ -92,12 +103,40 @@ int openDevice(const std::string& path, ComFailure* failure) {
     return fd;
 }
 
-// The group that owns a device, by name ("dialout"), or its number when it has no name.
-std::string groupOf(const std::string& device) {
+// A group or a user by name ("dialout", "root"), or by number when it has no name.
+std::string groupName(gid_t gid) {
+    if (const group* g = getgrgid(gid)) return g->gr_name;
+    return std::to_string(gid);
+}
+
+std::string userName(uid_t uid) {
+    if (const passwd* p = getpwuid(uid)) return p->pw_name;
+    return std::to_string(uid);
+}
+
+// The permission bits as ls shows them, with the type of file first ("crw-rw----").
+std::string modeText(mode_t mode) {
+    std::string text = S_ISCHR(mode) ? "c" : S_ISDIR(mode) ? "d" : S_ISLNK(mode) ? "l" : "-";
+    const char* letters = "rwxrwxrwx";
+    for (int bit = 0; bit < 9; ++bit) text += (mode & (0400 >> bit)) ? letters[bit] : '-';
+    return text;
+}
+
+// Why a device may not be opened, and what helps: joining its group only when that group may read
+// and write it; otherwise its own permissions forbid it, and a udev rule (or gpsd, which reads it
+// as root) is the way.
+std::string permissionAdvice(const std::string& device) {
+    const std::string quoted = "\"" + device + "\"";
     struct stat st {};
-    if (stat(device.c_str(), &st) != 0) return {};
-    if (const group* g = getgrgid(st.st_gid)) return g->gr_name;
-    return std::to_string(st.st_gid);
+    if (stat(device.c_str(), &st) != 0) return fromUtf8("Sin permiso para abrir " + quoted);
+    const std::string group = groupName(st.st_gid);
+    if ((st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP))
+        return fromUtf8("Sin permiso para abrir " + quoted + ": el usuario debe pertenecer al grupo \"" + group +
+                        "\" (sudo usermod -aG " + group + " $USER, y volver a entrar)");
+    return fromUtf8("Sin permiso para abrir " + quoted + ": sus permisos (" + modeText(st.st_mode) + " " +
+                    userName(st.st_uid) + " " + group +
+                    ") no lo dejan abrir a otros usuarios; una regla de udev (MODE=\"0660\", GROUP=\"dialout\") "
+                    "o gpsd (gpsd://localhost:2947) lo resuelven");
 }
 
 // Settings refused by a terminal, or by something that is no terminal at all.
@@ -140,8 +179,10 @@ std::string comDevicePath(const std::string& portName) { return splitDeviceSpeed
 bool standardBaud(int baud) { return speedOf(baud) != B0; }
 
 int baudOf(speed_t speed) {
-    static constexpr int kRates[] = {50,   75,   110,   134,   150,   200,   300,    600,    1200,   1800,
-                                     2400, 4800, 9600,  19200, 38400, 57600, 115200, 230400, 460800, 921600};
+    static constexpr int kRates[] = {50,      75,      110,     134,     150,     200,     300,     600,
+                                     1200,    1800,    2400,    4800,    9600,    19200,   38400,   57600,
+                                     115200,  230400,  460800,  921600,  500000,  576000,  1000000, 1152000,
+                                     1500000, 2000000, 2500000, 3000000, 3500000, 4000000};
     for (const int baud : kRates)
         if (speedOf(baud) == speed) return baud;
     return 0;
@@ -164,12 +205,8 @@ std::string comFailureReason(const std::string& device, const ComFailure& failur
         return fromUtf8("No existe " + quoted + ": el receptor no está conectado o tiene otro nombre "
                         "(mejor el de /dev/serial/by-id)");
     case EACCES:
-    case EPERM: {
-        const std::string group = groupOf(device);
-        if (group.empty()) return fromUtf8("Sin permiso para abrir " + quoted);
-        return fromUtf8("Sin permiso para abrir " + quoted + ": el usuario debe pertenecer al grupo \"" + group +
-                        "\" (sudo usermod -aG " + group + " $USER, y volver a entrar)");
-    }
+    case EPERM:
+        return permissionAdvice(device);
     case ENXIO:
     case ENODEV:
     case EIO:

@@ -43,6 +43,9 @@ std::string escaped(const std::string& text) {
     return out;
 }
 
+// class="role" when the shape says what it shows.
+std::string roleOf(const std::string& role) { return role.empty() ? std::string() : " class=\"" + escaped(role) + "\""; }
+
 struct SvgShape {
     std::string& out;
     void operator()(const RectShape& r) const {
@@ -50,21 +53,21 @@ struct SvgShape {
                num(r.height) + "\"" + paint("fill", r.fill) + "/>\n";
     }
     void operator()(const PolylineShape& p) const {
-        out += "<polyline fill=\"none\"" + paint("stroke", p.stroke) + " stroke-width=\"" + num(p.width) +
+        out += "<polyline" + roleOf(p.role) + " fill=\"none\"" + paint("stroke", p.stroke) + " stroke-width=\"" + num(p.width) +
                "\" stroke-linejoin=\"round\" stroke-linecap=\"round\" points=\"";
         for (std::size_t i = 0; i < p.points.size(); ++i)
             out += (i ? " " : "") + num(p.points[i].x) + "," + num(p.points[i].y);
         out += "\"/>\n";
     }
     void operator()(const CircleShape& c) const {
-        out += "<circle cx=\"" + num(c.centre.x) + "\" cy=\"" + num(c.centre.y) + "\" r=\"" + num(c.radius) + "\"" +
+        out += "<circle" + roleOf(c.role) + " cx=\"" + num(c.centre.x) + "\" cy=\"" + num(c.centre.y) + "\" r=\"" + num(c.radius) + "\"" +
                paint("fill", c.fill);
         if (c.strokeWidth > 0) out += paint("stroke", c.stroke) + " stroke-width=\"" + num(c.strokeWidth) + "\"";
         out += "/>\n";
     }
     void operator()(const TextShape& t) const {
         const char* anchor = t.anchor == TextAnchor::Middle ? "middle" : t.anchor == TextAnchor::End ? "end" : "start";
-        out += "<text x=\"" + num(t.at.x) + "\" y=\"" + num(t.at.y) + "\" font-size=\"" + num(t.size) +
+        out += "<text" + roleOf(t.role) + " x=\"" + num(t.at.x) + "\" y=\"" + num(t.at.y) + "\" font-size=\"" + num(t.size) +
                "\" text-anchor=\"" + anchor + "\"" + (t.bold ? " font-weight=\"bold\"" : "") + paint("fill", t.fill);
         if (t.haloWidth > 0)
             out += paint("stroke", t.halo) + " stroke-width=\"" + num(t.haloWidth * 2) +

@@ -27,6 +27,7 @@ struct PolylineShape {
     std::vector<PointPx> points;
     Colour stroke;
     double width = 1;
+    std::string role = {};  // what the line shows, written as its class in SVG ("path", "coast"); may be empty
 };
 
 struct CircleShape {
@@ -35,6 +36,7 @@ struct CircleShape {
     Colour fill;
     Colour stroke;
     double strokeWidth = 0;  // 0: no outline
+    std::string role = {};
 };
 
 enum class TextAnchor { Start, Middle, End };
@@ -50,6 +52,7 @@ struct TextShape {
     Colour fill;
     double haloWidth = 0;  // 0: no halo
     Colour halo{255, 255, 255, 1};
+    std::string role = {};
 };
 
 using Shape = std::variant<RectShape, PolylineShape, CircleShape, TextShape>;

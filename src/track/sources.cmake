@@ -16,7 +16,7 @@ if(ZENTRAV_GUI)
   # PNG through Qt's painter: a module loaded on demand, so that zentrav-cli links no Qt. It uses
   # only the drawing's plain structures, not the core.
   find_package(Qt6 REQUIRED COMPONENTS Gui)
-  add_library(zentrav-png MODULE track/png/pngmodule.cpp)
+  add_library(zentrav-png MODULE track/png/pngmodule.cpp track/png/drawingpainter.cpp)
   set_target_properties(zentrav-png PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
                                                CXX_VISIBILITY_PRESET hidden)
   target_include_directories(zentrav-png PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})

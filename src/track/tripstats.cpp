@@ -61,13 +61,28 @@ void TripStats::add(const TrackPoint& p) {
     }
     if (p.speedKmh && (!maxSpeedKmh_ || *p.speedKmh > *maxSpeedKmh_)) maxSpeedKmh_ = p.speedKmh;
 
+    // The step from the point before counts for the subsquare that point lay in.
+    const std::size_t previousSquare = lastSquare_;
+    const std::optional<std::int64_t> previousTime = points_ > 1 ? lastTimed_ : std::nullopt;
+    lastTimed_ = p.time;
+    if (p.time && previousTime) {
+        const std::int64_t step = *p.time - *previousTime;
+        if (step > 0 && step <= kLongestCountedStepSeconds) squareTimes_[previousSquare].seconds += step;
+    }
+
     // A trip stays in one subsquare for many points: only a change of it is looked up.
     std::string locator = CALLOC(p.lat, p.lon);
-    if (locator == lastLocator_) return;
-    if (seenSubsquares_.insert(locator).second) subsquares_.push_back(locator);
-    std::string square = locator.substr(0, 4);
-    if (seenSquares_.insert(square).second) squares_.push_back(std::move(square));
-    lastLocator_ = std::move(locator);
+    if (locator != lastLocator_) {
+        if (seenSubsquares_.insert(locator).second) subsquares_.push_back(locator);
+        std::string square = locator.substr(0, 4);
+        if (seenSquares_.insert(square).second) squares_.push_back(std::move(square));
+        const auto [at, added] = squareIndex_.try_emplace(locator, squareTimes_.size());
+        if (added) squareTimes_.push_back({locator, std::nullopt, 0});
+        lastSquare_ = at->second;
+        lastLocator_ = std::move(locator);
+    }
+    SquareTime& here = squareTimes_[lastSquare_];
+    if (!here.entered && p.time) here.entered = p.time;
 }
 
 std::optional<double> TripStats::meanSpeedKmh() const {
@@ -94,6 +109,11 @@ std::vector<std::string> TripStats::lines() const {
         out.push_back("bounding box: none");
     out.push_back("squares: " + joined(squares_));
     out.push_back("subsquares: " + joined(subsquares_));
+    // One line a subsquare: its locator, when the trip entered it, how long it stayed.
+    out.push_back(squareTimes_.empty() ? "time in subsquares: none" : "time in subsquares:");
+    for (const SquareTime& t : squareTimes_)
+        out.push_back("  " + t.locator + " " + (t.entered ? isoTime(*t.entered) : std::string("-")) + " " +
+                      duration(t.seconds));
     return out;
 }
 

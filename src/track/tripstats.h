@@ -1,16 +1,25 @@
 // The figures of a trip, gathered point by point: how many points, when, how far, how fast, where
-// (bounding box) and which locator squares and subsquares it visited, in order of first visit.
+// (bounding box) and which locator squares and subsquares it visited, in order of first visit,
+// with the time it entered each subsquare and the time it spent there.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "track/tracklog.h"
 
 namespace zentrav {
+
+// A subsquare of a trip: when the trip first entered it, and how long it stayed in it in all.
+struct SquareTime {
+    std::string locator;                   // "JM19JK"
+    std::optional<std::int64_t> entered;   // the time of its first point with a time
+    std::int64_t seconds = 0;
+};
 
 class TripStats {
 public:
@@ -33,6 +42,13 @@ public:
     double meanLat() const { return points_ ? latSum_ / static_cast<double>(points_) : 0; }
     const std::vector<std::string>& squares() const { return squares_; }        // "JM19"
     const std::vector<std::string>& subsquares() const { return subsquares_; }  // "JM19JK"
+    // The subsquares in the order of first visit. The time from one point to the next counts for
+    // the subsquare of the first of them (the log does not say where the trip crossed between
+    // them); a step longer than kLongestCountedStepSeconds is a gap in the log (the receiver was
+    // off), whose time counts nowhere, as does a step back in time (a log extended by an earlier
+    // run).
+    const std::vector<SquareTime>& squareTimes() const { return squareTimes_; }
+    static constexpr std::int64_t kLongestCountedStepSeconds = 300;
 
     // One line a fact, as `zentrav-cli stats` prints them.
     std::vector<std::string> lines() const;
@@ -48,6 +64,10 @@ private:
     std::vector<std::string> squares_, subsquares_;
     std::unordered_set<std::string> seenSquares_, seenSubsquares_;
     std::string lastLocator_;
+    std::vector<SquareTime> squareTimes_;
+    std::unordered_map<std::string, std::size_t> squareIndex_;
+    std::size_t lastSquare_ = 0;                    // the subsquare of the last point
+    std::optional<std::int64_t> lastTimed_;         // the time of the last point, when it had one
 };
 
 }  // namespace zentrav

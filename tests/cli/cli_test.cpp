@@ -152,7 +152,7 @@ TEST(Cli, PathOnTheEllipsoid) {
          ""},
         {{"path", "--ellipsoid", "48.5 x", "JM19"}, 1, "", "FROM '48.5 x' is not a position: unexpected character 'x'"},
         {{"path", "--ellipsoid", "JM19", "91 0"}, 1, "", "TO '91 0' is not a position: Latitude 91d"},
-        {{"path", "--ellipsoid", "JM19"}, 2, "", "expected 2 arguments"},
+        {{"path", "--ellipsoid", "JM19"}, 2, "", "FROM left out and no home locator set"},
         {{"path", "--frobnicate", "JM19", "IN80"}, 2, "", "'--frobnicate'"},
         {{"path", "JM19", "39.5 3"}, 1, "", "Locator erroneo"},  // the pocket rules take locators only
     });

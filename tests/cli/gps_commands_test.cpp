@@ -2,7 +2,10 @@
 // and the simulator's line read through the serial layer.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -365,10 +368,10 @@ TEST(GpsSimCommand, AReceiverAt9600IsFoundByTheHunt) {
         if (seen.empty() || seen.back() != words) seen.push_back(words);
     }
     ASSERT_TRUE(gps.cTime) << "found within " << ticks << " ticks";
+    EXPECT_LE(ticks, 2) << "each speed is judged from a short read, not from whole ticks";
     EXPECT_EQ(gps.status().baud, 9600);
     EXPECT_EQ(gps.status().link, GpsLink::Receiving);
     EXPECT_TRUE(gps.lGps);
-    EXPECT_EQ(seen.front(), "Buscando velocidad 4800") << "garbage at the first speed";
     EXPECT_NE(std::find(seen.begin(), seen.end(), "Conectado"), seen.end());
     tick(timers, waiter);
     tick(timers, waiter);
@@ -376,6 +379,38 @@ TEST(GpsSimCommand, AReceiverAt9600IsFoundByTheHunt) {
     EXPECT_EQ(gps.nRetry, 0);
     EXPECT_TRUE(messages.boxes.empty());
     gps.End();
+    sim.kill(SIGTERM);
+    EXPECT_TRUE(sim.wait(5000).exited);
+}
+
+// The simulator's line read at speeds it does not know: no crash, nothing clean, and the line
+// good again once its reader sets the receiver's speed.
+TEST(GpsSimCommand, AReaderAtAnUnknownSpeedGetsNothingClean) {
+    test::TempDir dir;
+    const std::string link = dir.file("gps");
+    test::Process sim(test::builtProgram("zentrav-cli"), {"gps-sim", "--baud", "4800", "--link", link});
+    ASSERT_TRUE(waitForPath(link));
+    const int handle = open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(handle, 0);
+    auto setSpeed = [&](speed_t speed) {
+        termios t{};
+        ASSERT_EQ(tcgetattr(handle, &t), 0);
+        cfmakeraw(&t);
+        t.c_iflag |= IGNPAR | IGNBRK;
+        cfsetispeed(&t, speed);
+        cfsetospeed(&t, speed);
+        ASSERT_EQ(tcsetattr(handle, TCSANOW, &t), 0);
+        tcflush(handle, TCIFLUSH);
+    };
+    EXPECT_EQ(listen(handle, 1500).find("GGA,"), std::string::npos) << "nothing clean before the reader sets the line";
+    for (const speed_t speed : {B0, B500000}) {
+        setSpeed(speed);
+        EXPECT_EQ(listen(handle, 1500).find("GGA,"), std::string::npos) << speed;
+        EXPECT_TRUE(sim.running()) << speed << ": the simulator lives on";
+    }
+    setSpeed(B4800);
+    EXPECT_NE(listen(handle, 2500).find("GGA,"), std::string::npos) << "clean at the receiver's speed";
+    close(handle);
     sim.kill(SIGTERM);
     EXPECT_TRUE(sim.wait(5000).exited);
 }

@@ -267,7 +267,7 @@ TEST(TrackCommands, TheFiguresOfTheRecordedTrip) {
         km += 2 * radiusKm * std::asin(std::sqrt(h));
     }
     const double spanHours = (38 * 60 + 45) / 3600.0;
-    char expected[8][160];
+    char expected[13][160];
     std::snprintf(expected[0], 160, "points: %u", recordCount(dir.file("gps.dbf")));
     std::snprintf(expected[1], 160, "time span: 2024-05-18T08:12:00Z to 2024-05-18T08:50:45Z (0:38:45)");
     std::snprintf(expected[2], 160, "distance: %.1f km", km);
@@ -276,6 +276,14 @@ TEST(TrackCommands, TheFiguresOfTheRecordedTrip) {
     std::snprintf(expected[5], 160, "bounding box: latitude %.6f to %.6f, longitude %.6f to %.6f", south, north, west, east);
     std::snprintf(expected[6], 160, "squares: IM99 IN90 JN00");
     std::snprintf(expected[7], 160, "subsquares: IM99XX IN90XA JN00AA JN00AB");
+    // From the recording: 40 N is crossed between 08:16:00 and 08:16:30, the meridian between
+    // 08:17:30 and 08:18:00, 40 02.5' N between 08:24:00 and 08:24:30; the gap of 14:30 while the
+    // receiver was off (08:26:30 to 08:41:00) counts nowhere.
+    std::snprintf(expected[8], 160, "time in subsquares:");
+    std::snprintf(expected[9], 160, "  IM99XX 2024-05-18T08:12:00Z 0:04:30");
+    std::snprintf(expected[10], 160, "  IN90XA 2024-05-18T08:16:30Z 0:01:30");
+    std::snprintf(expected[11], 160, "  JN00AA 2024-05-18T08:18:00Z 0:06:30");
+    std::snprintf(expected[12], 160, "  JN00AB 2024-05-18T08:24:30Z 0:11:45");
     const test::ProcessResult r = cli({"stats", dir.file("gps.dbf")});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(splitLines(r.out), std::vector<std::string>(std::begin(expected), std::end(expected)));

@@ -256,17 +256,21 @@ TEST(GpsLog, AWrongExistingFileIsRefusedAndLeftAlone) {
         Receiver r(dir.path());
         r.gps.Log(true);
         r.tick(kRmc);
-        try {
-            r.tick(kGga);
-            ADD_FAILURE() << c.what << ": no error";
-        } catch (const RuntimeError& e) {
-            EXPECT_NE(toUtf8(e.description()).find(c.description), std::string::npos)
-                << c.what << ": " << toUtf8(e.description());
-            ASSERT_FALSE(e.arguments().empty()) << c.what;
-            EXPECT_EQ(e.arguments()[0].value, dir.file("gps.dbf")) << c.what;
-        }
+        r.tick(kGga);
+        // The log stops, says why, and the receiver goes on.
+        const std::optional<LogFailure> failure = r.gps.takeLogFailure();
+        ASSERT_TRUE(failure) << c.what;
+        EXPECT_NE(toUtf8(failure->reason).find(c.description), std::string::npos) << c.what << ": " << toUtf8(failure->reason);
+        EXPECT_EQ(failure->path, dir.file("gps.dbf")) << c.what;
+        EXPECT_FALSE(failure->marker) << c.what;
+        EXPECT_EQ(r.gps.logStopped(), failure->reason) << c.what;
+        EXPECT_FALSE(r.gps.lLog) << c.what << ": logging switched off";
+        EXPECT_FALSE(r.gps.takeLogFailure()) << c.what << ": told once";
+        r.tick(nmeaSentence("GPGGA,123520,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"));
+        EXPECT_EQ(r.gps.cTime, "12:35:20") << c.what << ": still decoding";
         EXPECT_EQ(test::readFile(dir.file("gps.dbf")), c.bytes) << c.what << ": untouched";
         EXPECT_FALSE(isAliasOpen("GPS")) << c.what << ": not left open";
+        EXPECT_TRUE(r.gps.AddMarker("x")) << c.what << ": the marker log is another file, and is written";
     }
 }
 

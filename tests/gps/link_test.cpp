@@ -33,13 +33,6 @@ TEST(Link, EachStateHasItsWords) {
              l.disconnected();
          },
          false, "DESCONECTADO DEL GPS", GpsLink::Disconnected},
-        {"away while receiving",
-         [](LinkState& l) {
-             l.opened();
-             l.sentence();
-             l.away(true);
-         },
-         true, "OK", GpsLink::Reconnecting},
     };
     for (const auto& c : cases) {
         LinkState l;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "gps/netsource.h"
@@ -99,10 +100,14 @@ TEST(GpsdFilterTest, PassesTheSentencesAndDropsTheJsonLines) {
 // A TCP server of the test's own on a free port of the loopback.
 class Server {
 public:
-    Server() {
+    // On a free port, or on the given one (a server started again after it stopped).
+    explicit Server(int port = 0) {
         listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int one = 1;
+        setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
         sockaddr_in a{};
         a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof a;
         if (bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listener_, 4) != 0 ||
@@ -115,9 +120,10 @@ public:
         if (listener_ >= 0) close(listener_);
     }
     int port() const { return port_; }
-    bool accept(int waitMs = 5000) {
+    // Takes a connection waiting to be accepted, without waiting for one.
+    bool accept() {
         pollfd p{listener_, POLLIN, 0};
-        if (poll(&p, 1, waitMs) <= 0) return false;
+        if (poll(&p, 1, 0) <= 0) return false;
         client_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         return client_ >= 0;
     }
@@ -170,44 +176,179 @@ TEST(TcpSource, ReadsRawNmeaAndTakesUpADroppedConnection) {
     ScopedEnv com("ZENTRAV_COM4", "tcp://127.0.0.1:" + std::to_string(server.port()));
     Receiver r;
     ASSERT_TRUE(r.gps.Conecta(4)) << (r.messages.boxes.empty() ? "" : r.messages.boxes[0].text);
-    ASSERT_TRUE(server.accept());
+    ASSERT_TRUE(r.until([&] { return server.accept(); }, 5000)) << "the connection goes on from the wait";
     EXPECT_EQ(r.gps.status().baud, 0) << "no line speed over TCP";
     server.send(kGga + kRmc.substr(0, 30));
     ASSERT_TRUE(r.until([&] { return r.gps.cTime.has_value(); }, 5000));
     server.send(kRmc.substr(30));
     ASSERT_TRUE(r.until([&] { return r.gps.cDate.has_value(); }, 5000)) << "a sentence cut by the network";
     EXPECT_EQ(r.gps.CMsgErr, "OK");
+    EXPECT_EQ(r.gps.status().link, GpsLink::Receiving);
 
     server.drop();  // the phone app stops
     ASSERT_TRUE(r.until([&] { return r.gps.status().link == GpsLink::Reconnecting; }, 5000));
-    EXPECT_FALSE(r.waiter.pending());
-    r.tick();  // tries again, and the server takes the new connection
-    ASSERT_TRUE(server.accept());
+    EXPECT_EQ(linkWords(r.gps.status()), "Reconectando a tcp://127.0.0.1:" + std::to_string(server.port()));
+    // It takes itself up again, with no tick.
+    ASSERT_TRUE(r.until([&] { return server.accept(); }, 10000));
     server.send(nmeaSentence("GNGGA,123520,4807.038,N,01131.000,E,1,08,0.9,600.0,M,46.9,M,,"));
     ASSERT_TRUE(r.until([&] { return r.gps.cAlt == "600.0"; }, 5000)) << "decoded after the reconnection";
     EXPECT_EQ(r.gps.status().link, GpsLink::Receiving);
     EXPECT_TRUE(r.messages.boxes.empty());
 }
 
+// A first connection that cannot be had is a failed open, told in a box once it is known; the
+// wait for it never holds the caller.
 TEST(TcpSource, AServerThatIsNotThere) {
     Server server;
     const int port = server.port();
     server.stop();
-    ScopedEnv tcp("ZENTRAV_COM4", "tcp://127.0.0.1:" + std::to_string(port));
-    ScopedEnv gpsd("ZENTRAV_COM5", "gpsd://127.0.0.1:" + std::to_string(port));
-    ScopedEnv nobody("ZENTRAV_COM6", "tcp://no-such-host.invalid:10110");
-    Receiver r;
-    EXPECT_FALSE(r.gps.Conecta(4));
-    EXPECT_FALSE(r.gps.Conecta(5));
-    EXPECT_FALSE(r.gps.Conecta(6));
-    ASSERT_EQ(r.messages.boxes.size(), 3u);
     const std::string at = "127.0.0.1:" + std::to_string(port);
-    EXPECT_EQ(r.messages.boxes[0].text, "Fallo al abrir Com4:\nNadie atiende en " + at);
-    EXPECT_EQ(r.messages.boxes[1].text,
-              "Fallo al abrir Com5:\ngpsd no atiende en " + at + " (\xbf\x65st\xe1 en marcha? systemctl start gpsd)");
-    EXPECT_EQ(r.messages.boxes[2].text, "Fallo al abrir Com6:\nNo se encuentra la m\xe1quina \"no-such-host.invalid\"");
-    EXPECT_EQ(r.gps.CMsgErr, "FALLO AL ABRIR EL COM: 6");
-    EXPECT_FALSE(r.gps.oTimer->active());
+    const struct {
+        const char* what;
+        std::string source;
+        std::string box;
+    } cases[] = {
+        {"nobody listens", "tcp://" + at, "Fallo al abrir Com4:\nNadie atiende en " + at},
+        {"gpsd is not running", "gpsd://" + at,
+         "Fallo al abrir Com4:\ngpsd no atiende en " + at + " (\xbf\x65st\xe1 en marcha? systemctl start gpsd)"},
+        {"no such host", "tcp://no-such-host.invalid:10110",
+         "Fallo al abrir Com4:\nNo se encuentra la m\xe1quina \"no-such-host.invalid\""},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv com("ZENTRAV_COM4", c.source);
+        Receiver r;
+        EXPECT_TRUE(r.gps.Conecta(4)) << c.what << ": open, the connection under way";
+        ASSERT_TRUE(r.until([&] { return r.gps.status().link == GpsLink::OpenFailed; }, 10000)) << c.what;
+        ASSERT_EQ(r.messages.boxes.size(), 1u) << c.what;
+        EXPECT_EQ(r.messages.boxes[0].text, c.box) << c.what;
+        EXPECT_EQ(r.gps.CMsgErr, "FALLO AL ABRIR EL COM: 4") << c.what;
+        EXPECT_FALSE(r.gps.lGps) << c.what;
+        EXPECT_FALSE(r.gps.Connect()) << c.what << ": CONECTAR may be tapped again";
+        EXPECT_FALSE(r.gps.oTimer->active()) << c.what;
+        EXPECT_FALSE(r.waiter.pending()) << c.what;
+    }
+}
+
+// A resolver of the test's own, for the duration of a test.
+class ResolverForTest {
+public:
+    explicit ResolverForTest(Resolver resolver) { setResolver(std::move(resolver)); }
+    ~ResolverForTest() { setResolver(resolveAddresses); }
+};
+
+Address loopback(int family, int port) {
+    Address a;
+    a.family = family;
+    if (family == AF_INET6) {
+        auto* in6 = reinterpret_cast<sockaddr_in6*>(&a.addr);
+        in6->sin6_family = AF_INET6;
+        in6->sin6_port = htons(static_cast<uint16_t>(port));
+        in6->sin6_addr = in6addr_loopback;
+        a.length = sizeof(sockaddr_in6);
+    } else {
+        auto* in = reinterpret_cast<sockaddr_in*>(&a.addr);
+        in->sin_family = AF_INET;
+        in->sin_port = htons(static_cast<uint16_t>(port));
+        in->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.length = sizeof(sockaddr_in);
+    }
+    return a;
+}
+
+// An address where connections hang: a listener whose queue is full drops every new request, as
+// a host behind a firewall that says nothing does.
+class Stuck {
+public:
+    Stuck() {
+        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(0x7f000002);  // 127.0.0.2
+        socklen_t length = sizeof a;
+        if (bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listener_, 0) != 0 ||
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &length) != 0)
+            throw std::runtime_error("no stuck server");
+        address_ = a;
+        // Fill the queue; the kernel then drops the requests that follow.
+        for (int i = 0; i < 2; ++i) {
+            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            fillers_.push_back(fd);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ~Stuck() {
+        for (const int fd : fillers_) close(fd);
+        close(listener_);
+    }
+    Address address() const {
+        Address a;
+        a.family = AF_INET;
+        std::memcpy(&a.addr, &address_, sizeof address_);
+        a.length = sizeof address_;
+        return a;
+    }
+
+private:
+    int listener_ = -1;
+    sockaddr_in address_{};
+    std::vector<int> fillers_;
+};
+
+// "localhost" that is ::1 and 127.0.0.1, with the server on 127.0.0.1 only: every address is
+// tried, at the first connection and again after the server restarts; one where the connection
+// hangs holds up the next only for a moment.
+TEST(TcpSource, EveryAddressOfTheNameIsTried) {
+    auto server = std::make_unique<Server>();
+    const int port = server->port();
+    Stuck stuck;
+    ResolverForTest resolver([port, &stuck](const std::string&, const std::string&, std::string&) {
+        return std::vector<Address>{loopback(AF_INET6, port), stuck.address(), loopback(AF_INET, port)};
+    });
+    ScopedEnv com("ZENTRAV_COM4", "tcp://localhost:" + std::to_string(port));
+    Receiver r;
+    ASSERT_TRUE(r.gps.Conecta(4));
+    ASSERT_TRUE(r.until([&] { return server->accept(); }, 5000)) << "the second address answered";
+    server->send(kGga);
+    ASSERT_TRUE(r.until([&] { return r.gps.cTime.has_value(); }, 5000));
+    for (int restart = 1; restart <= 2; ++restart) {
+        server.reset();  // the server restarts
+        ASSERT_TRUE(r.until([&] { return r.gps.status().link == GpsLink::Reconnecting; }, 5000)) << restart;
+        server = std::make_unique<Server>(port);
+        ASSERT_TRUE(r.until([&] { return server->accept(); }, 10000)) << restart << ": reconnected";
+        server->send(nmeaSentence("GNGGA,12352" + std::to_string(restart) + ",4807.038,N,01131.000,E,1,08,0.9,1,M,,M,,"));
+        ASSERT_TRUE(r.until([&] { return r.gps.cTime == "12:35:2" + std::to_string(restart); }, 5000)) << restart;
+        EXPECT_EQ(r.gps.status().link, GpsLink::Receiving) << restart;
+    }
+    EXPECT_TRUE(r.messages.boxes.empty());
+}
+
+// A name server that never answers: CONECTAR returns at once, the status says what is awaited,
+// Desconecta acts at once, and the answer that never comes is given up after its deadline.
+TEST(TcpSource, ANameServerThatNeverAnswersHoldsNothing) {
+    ResolverForTest resolver([](const std::string&, const std::string&, std::string& error) {
+        std::this_thread::sleep_for(std::chrono::seconds(30));
+        error = "late";
+        return std::vector<Address>{};
+    });
+    ScopedEnv com("ZENTRAV_COM4", "tcp://gps.example.org:10110");
+    {
+        Receiver r;
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(r.gps.Conecta(4));
+        r.gps.Desconecta();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "no wait for the name server";
+        EXPECT_EQ(r.gps.status().link, GpsLink::Disconnected);
+        EXPECT_FALSE(r.waiter.pending());
+    }
+    Receiver r;
+    ASSERT_TRUE(r.gps.Conecta(4));
+    EXPECT_EQ(r.gps.status().link, GpsLink::Looking);
+    EXPECT_EQ(linkWords(r.gps.status()), "Buscando gps.example.org");
+    ASSERT_TRUE(r.until([&] { return r.gps.status().link == GpsLink::OpenFailed; }, kLookupWaitMs + 5000));
+    ASSERT_EQ(r.messages.boxes.size(), 1u);
+    EXPECT_EQ(r.messages.boxes[0].text,
+              "Fallo al abrir Com4:\nEl servidor de nombres no contesta por \"gps.example.org\"");
 }
 
 // A free TCP port of the loopback, as far as anyone can tell now.

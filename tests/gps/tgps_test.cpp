@@ -516,10 +516,9 @@ int lineSpeed(const Pty& pty) {
 
 TEST_F(Connected, GarbageLosesTheLinkAndHuntsTheSpeed) {
     const std::string garbage = "\xf0\x80\xfe\x0c\xe0\xf8\x86\x18";
-    // Every third read of bytes that make no sentence moves the line to the next speed, round the
-    // list and back to 4800.
-    const int expected[] = {4800, 4800, 9600, 9600, 9600, 19200, 19200, 19200, 38400, 38400, 38400, 57600,
-                            57600, 57600, 115200, 115200, 115200, 4800};
+    // Each read of bytes that no NMEA text has moves the line on at once, round the list and back
+    // to 4800; nothing of it reaches the decoders.
+    const int expected[] = {9600, 19200, 38400, 57600, 115200, 4800, 9600, 19200, 38400, 57600, 115200};
     int k = 0;
     for (const int speed : expected) {
         tick(garbage);
@@ -527,22 +526,32 @@ TEST_F(Connected, GarbageLosesTheLinkAndHuntsTheSpeed) {
         EXPECT_EQ(lineSpeed(pty), speed) << "after " << k << " reads";
         EXPECT_EQ(b.gps.status().baud, speed) << k;
         EXPECT_EQ(b.gps.status().link, GpsLink::Hunting) << k;
+        EXPECT_EQ(linkWords(b.gps.status()), "Buscando velocidad " + std::to_string(speed)) << k;
         EXPECT_EQ(b.gps.lGps, k <= 10) << k << ": the 11th read without a sentence loses the link";
+        EXPECT_FALSE(b.gps.aNMEA[0]) << k << ": no piece of a wrong speed";
     }
     EXPECT_EQ(b.gps.CMsgErr, "PERDIDA CONEXION");
-    EXPECT_EQ(linkWords(b.gps.status()), "Buscando velocidad 4800");
-    // A sentence keeps the speed it came at.
-    tick(garbage);
+    // Printable bytes that never pass a checksum move it on after four sentences' worth.
+    tick(std::string(200, 'A'));
+    EXPECT_EQ(lineSpeed(pty), 115200);
+    tick(std::string(200, 'A'));
+    EXPECT_EQ(lineSpeed(pty), 4800);
+    // A sentence keeps the speed it came at, and is decoded.
     tick("$" + kGga);
-    tick(garbage);
-    tick(garbage);
     EXPECT_EQ(lineSpeed(pty), 4800);
-    EXPECT_TRUE(b.gps.cTime);
-    // An empty read ends a run of garbage.
-    tick("");
+    EXPECT_EQ(b.gps.cTime, "12:35:19");
     EXPECT_NE(b.gps.status().link, GpsLink::Hunting);
+    // Once known, the speed goes only after three reads in a row bring bytes without a sentence;
+    // an empty read ends such a run.
+    tick(garbage);
+    tick(garbage);
+    tick("");
+    tick(garbage);
     tick(garbage);
     EXPECT_EQ(lineSpeed(pty), 4800);
+    tick(garbage);
+    EXPECT_EQ(lineSpeed(pty), 9600);
+    EXPECT_EQ(b.gps.status().link, GpsLink::Hunting);
 }
 
 TEST(TGpsSpeed, ASpeedGivenWithTheNameIsKept) {

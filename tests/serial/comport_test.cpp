@@ -8,6 +8,7 @@
 #include <grp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -95,6 +96,7 @@ TEST(ComPort, TheReasonOfAFailedOpen) {
     const group* dialout = getgrnam("dialout");
     const std::string group = dialout ? "dialout" : "root";
     ASSERT_EQ(chown(device.c_str(), static_cast<uid_t>(-1), dialout ? dialout->gr_gid : 0), 0);
+    ASSERT_EQ(chmod(device.c_str(), 0660), 0);
     const struct {
         const char* what;
         ComFailure failure;
@@ -116,41 +118,58 @@ TEST(ComPort, TheReasonOfAFailedOpen) {
     for (const auto& c : cases) EXPECT_EQ(comFailureReason(device, c.failure), c.reason) << c.what;
 }
 
-// A user outside the device's group, for real: a child that has given up root opens the device.
-TEST(ComPort, AUserOutsideTheDevicesGroupIsToldWhichGroup) {
+// A user who may not open the device, for real: a child that has given up root opens it. The
+// advice names the device's group only when that group may read and write it.
+TEST(ComPort, AUserWhoMayNotOpenTheDeviceIsToldWhatHelps) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
-    test::TempDir dir;
-    const std::string device = dir.file("ttyUSB0");
-    test::writeFile(device, "");
     const group* dialout = getgrnam("dialout");
     if (!dialout) GTEST_SKIP() << "this system has no dialout group";
-    ASSERT_EQ(chown(device.c_str(), 0, dialout->gr_gid), 0);
-    ASSERT_EQ(chmod(device.c_str(), 0660), 0);
-    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        constexpr uid_t kNobody = 65534;
-        if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(2);
-        ComFailure failure;
-        const bool opened = openComDevice(device, 4800, 0, 8, 0, &failure) >= 0;
-        const std::string reason = opened ? "opened" : comFailureReason(device, failure);
-        if (write(out[1], reason.data(), reason.size()) < 0) _exit(3);
-        _exit(0);
+    const struct {
+        const char* what;
+        gid_t group;
+        mode_t mode;
+        std::string advice;  // after "Sin permiso para abrir "DEVICE": "
+    } cases[] = {
+        {"the group may read and write", dialout->gr_gid, 0660,
+         "el usuario debe pertenecer al grupo \"dialout\" (sudo usermod -aG dialout $USER, y volver a entrar)"},
+        {"only the owner may", 0, 0600,
+         "sus permisos (crw------- root root) no lo dejan abrir a otros usuarios; una regla de udev "
+         "(MODE=\"0660\", GROUP=\"dialout\") o gpsd (gpsd://localhost:2947) lo resuelven"},
+        {"the group may only read", dialout->gr_gid, 0640,
+         "sus permisos (crw-r----- root dialout) no lo dejan abrir a otros usuarios; una regla de udev "
+         "(MODE=\"0660\", GROUP=\"dialout\") o gpsd (gpsd://localhost:2947) lo resuelven"},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+        // A character device like a receiver's (the null device's numbers: opening it is harmless).
+        const std::string device = dir.file("ttyACM0");
+        ASSERT_EQ(mknod(device.c_str(), S_IFCHR | c.mode, makedev(1, 3)), 0) << c.what;
+        ASSERT_EQ(chown(device.c_str(), 0, c.group), 0);
+        ASSERT_EQ(chmod(device.c_str(), c.mode), 0);
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            constexpr uid_t kNobody = 65534;
+            if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(2);
+            ComFailure failure;
+            const bool opened = openComDevice(device, 4800, 0, 8, 0, &failure) >= 0;
+            const std::string reason = opened ? "opened" : comFailureReason(device, failure);
+            if (write(out[1], reason.data(), reason.size()) < 0) _exit(3);
+            _exit(0);
+        }
+        close(out[1]);
+        std::string reason;
+        char buf[512];
+        for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) reason.append(buf, static_cast<std::size_t>(n));
+        close(out[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what << ": " << status;
+        EXPECT_EQ(reason, "Sin permiso para abrir \"" + device + "\": " + c.advice) << c.what;
     }
-    close(out[1]);
-    std::string reason;
-    char buf[512];
-    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) reason.append(buf, static_cast<std::size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(reason, "Sin permiso para abrir \"" + device +
-                          "\": el usuario debe pertenecer al grupo \"dialout\" (sudo usermod -aG dialout $USER, y "
-                          "volver a entrar)");
 }
 
 TEST(ComPort, LineSettingsWritten) {

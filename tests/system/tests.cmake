@@ -6,8 +6,31 @@ if(ZENTRAV_GUI)
   add_dependencies(pocket_screen_test zentrav)
   # The Debian package of this build (not of the sanitizer build: a package is made from a normal one).
   if(NOT ZENTRAV_SANITIZE)
-    zentrav_test(package_test SOURCES system/package_test.cpp TIMEOUT 300)
-    target_compile_definitions(package_test PRIVATE ZENTRAV_CPACK="${CMAKE_CPACK_COMMAND}")
-    add_dependencies(package_test zentrav zentrav-cli)
+    zentrav_test(package_test SOURCES system/package_test.cpp TIMEOUT 600)
+    target_compile_definitions(package_test PRIVATE ZENTRAV_CPACK="${CMAKE_CPACK_COMMAND}"
+                               ZENTRAV_VERSION="${PROJECT_VERSION}" ZENTRAV_APP_ID="${ZENTRAV_APP_ID}")
+    add_dependencies(package_test zentrav zentrav-cli zentrav-png zentrav-data)
   endif()
+  # The desktop entry and the AppStream metadata as the build makes them.
+  zentrav_test(desktop_test SOURCES system/desktop_test.cpp)
+  target_compile_definitions(desktop_test PRIVATE ZENTRAV_VERSION="${PROJECT_VERSION}" ZENTRAV_APP_ID="${ZENTRAV_APP_ID}"
+                             ZENTRAV_SCREENSHOT_URL="${ZENTRAV_SCREENSHOT_URL}")
+  add_dependencies(desktop_test zentrav-data)
+endif()
+
+# The manual pages (zentrav's with the GUI) and the bash completion of zentrav-cli.
+zentrav_test(manual_test SOURCES system/manual_test.cpp)
+if(ZENTRAV_GUI)
+  target_compile_definitions(manual_test PRIVATE ZENTRAV_GUI_PAGES)
+endif()
+add_dependencies(manual_test zentrav-cli zentrav-data)
+zentrav_test(completion_test SOURCES system/completion_test.cpp)
+add_dependencies(completion_test zentrav-cli)
+
+# tools/spdx, on a scratch tree; and, once every source file carries its licence line (tools/spdx
+# run over the tree), the check that each one does: -DZENTRAV_SPDX_CHECK=ON.
+zentrav_test(spdx_test SOURCES system/spdx_test.cpp)
+option(ZENTRAV_SPDX_CHECK "Test that every source file carries its SPDX licence line" OFF)
+if(ZENTRAV_SPDX_CHECK)
+  add_test(NAME spdx_check COMMAND ${PROJECT_SOURCE_DIR}/tools/spdx --check ${PROJECT_SOURCE_DIR})
 endif()

@@ -2,63 +2,18 @@
 // with antialiasing and saved as PNG. Loaded into the command-line companion on demand; it starts
 // Qt on its offscreen platform, so no display is needed.
 #include <QBuffer>
-#include <QColor>
-#include <QFont>
-#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QPainterPath>
-#include <QPolygonF>
 
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "track/png/drawingpainter.h"
 #include "track/pngrender.h"
 
 namespace {
-
-using zentrav::CircleShape;
-using zentrav::Colour;
-using zentrav::PolylineShape;
-using zentrav::RectShape;
-using zentrav::TextAnchor;
-using zentrav::TextShape;
-
-QColor qcolour(const Colour& c) { return QColor(c.r, c.g, c.b, static_cast<int>(c.alpha * 255 + 0.5)); }
-
-struct Painter {
-    QPainter& p;
-    void operator()(const RectShape& r) const { p.fillRect(QRectF(r.x, r.y, r.width, r.height), qcolour(r.fill)); }
-    void operator()(const PolylineShape& l) const {
-        QPolygonF points;
-        for (const zentrav::PointPx& pt : l.points) points << QPointF(pt.x, pt.y);
-        p.setPen(QPen(qcolour(l.stroke), l.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.setBrush(Qt::NoBrush);
-        p.drawPolyline(points);
-    }
-    void operator()(const CircleShape& c) const {
-        p.setPen(c.strokeWidth > 0 ? QPen(qcolour(c.stroke), c.strokeWidth) : QPen(Qt::NoPen));
-        p.setBrush(qcolour(c.fill));
-        p.drawEllipse(QPointF(c.centre.x, c.centre.y), c.radius, c.radius);
-    }
-    void operator()(const TextShape& t) const {
-        QFont font(QString::fromLatin1(zentrav::kDrawingFontFamily));
-        font.setPixelSize(static_cast<int>(t.size + 0.5));
-        font.setBold(t.bold);
-        const QString text = QString::fromStdString(t.text);
-        double x = t.at.x;
-        const double width = QFontMetricsF(font).horizontalAdvance(text);
-        if (t.anchor == TextAnchor::Middle) x -= width / 2;
-        else if (t.anchor == TextAnchor::End) x -= width;
-        QPainterPath path;
-        path.addText(QPointF(x, t.at.y), font, text);
-        if (t.haloWidth > 0)
-            p.strokePath(path, QPen(qcolour(t.halo), t.haloWidth * 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.fillPath(path, qcolour(t.fill));
-    }
-};
 
 // Qt's own notes go to standard error as usual, except the one about a missing run-time folder,
 // which means nothing to a painter on an image.
@@ -90,7 +45,7 @@ extern "C" __attribute__((visibility("default"))) bool zentravRenderPng(const ze
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::TextAntialiasing);
-        for (const zentrav::Shape& s : drawing->shapes) std::visit(Painter{painter}, s);
+        zentrav::paintDrawing(painter, *drawing);
     }
     QByteArray bytes;
     QBuffer buffer(&bytes);
