@@ -82,10 +82,20 @@ void BM_EllipsoidPath(benchmark::State& state) {
 }
 BENCHMARK(BM_EllipsoidPath);
 
-// One text of each form, read and written in every form.
-const std::array<std::string, 6> kTexts = {"39.4375 -2.7916666666666665", "48\xC2\xB0" "51'29.6\"N 2\xC2\xB0" "17'40.2\"E",
-                                           "JN18DU46WQ", "31N 448251 5411932", "38SMB4488", "N 2426774 1530126"};
-const std::array<const char*, 6> kTextNames = {"decimal", "dms", "locator", "utm", "mgrs", "ups"};
+// One text of each form, read and written in every form; then texts as pasted, whose commas or
+// letters are weighed before the angles are read (a text of commas alone is read up to four ways).
+const std::array<std::string, 10> kTexts = {"39.4375 -2.7916666666666665",
+                                            "48\xC2\xB0" "51'29.6\"N 2\xC2\xB0" "17'40.2\"E",
+                                            "JN18DU46WQ",
+                                            "31N 448251 5411932",
+                                            "38SMB4488",
+                                            "N 2426774 1530126",
+                                            "40,4168 -3,7038",
+                                            "40,4168,-3,7038",
+                                            "N40 25.008 W3 42.228",
+                                            "geo:48.2010,16.3695,183;crs=wgs84;u=40"};
+const std::array<const char*, 10> kTextNames = {"decimal", "dms", "locator", "utm", "mgrs", "ups",
+                                                "decimal commas", "commas only", "letters before", "geo uri"};
 
 void BM_Convert(benchmark::State& state) {
     const std::string& text = kTexts[static_cast<std::size_t>(state.range(0))];
@@ -95,13 +105,13 @@ void BM_Convert(benchmark::State& state) {
         benchmark::DoNotOptimize(formsOf(*r.position));
     }
 }
-BENCHMARK(BM_Convert)->DenseRange(0, 5);
+BENCHMARK(BM_Convert)->DenseRange(0, static_cast<int>(kTexts.size()) - 1);
 
 void BM_ReadPosition(benchmark::State& state) {
     const std::string& text = kTexts[static_cast<std::size_t>(state.range(0))];
     state.SetLabel(kTextNames[static_cast<std::size_t>(state.range(0))]);
     for (auto _ : state) benchmark::DoNotOptimize(readPosition(text));
 }
-BENCHMARK(BM_ReadPosition)->DenseRange(0, 5);
+BENCHMARK(BM_ReadPosition)->DenseRange(0, static_cast<int>(kTexts.size()) - 1);
 
 }  // namespace

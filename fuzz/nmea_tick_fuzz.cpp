@@ -1,8 +1,9 @@
 // The receiver's text path from the port's bytes on. The input is what the port delivers, cut
 // into reads at points the input itself chooses (its first byte seeds the cut lengths), so that
 // sentences and unfinished tails fall across reads: every read goes through the tick (pieces,
-// checksum, both decoders, the tail kept for the next read), some arrive between ticks first. The
-// token rule, the checksum and the hexadecimal value also see the raw input.
+// checksum, the decoders, the tail kept for the next read), some arrive between ticks first; the
+// sky they leave is put together and checked for order. The token rule, the checksum and the
+// hexadecimal value also see the raw input.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -37,6 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         gps.GPRMC(*piece);
         CHKSUM(*piece);
     }
+
+    // The sky put together from whatever came: one entry per satellite, in order.
+    const Sky& sky = gps.sky();
+    for (std::size_t k = 1; k < sky.satellites.size(); ++k) {
+        const Satellite& a = sky.satellites[k - 1];
+        const Satellite& b = sky.satellites[k];
+        if (!(a.gnss < b.gnss || (a.gnss == b.gnss && a.svid < b.svid))) __builtin_trap();
+    }
+    skyWords(gps);
 
     STRTOKEN(bytes, static_cast<int>(size % 16), bytes.substr(0, 1));
     HEXTODEC(bytes.substr(0, 64));

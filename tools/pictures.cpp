@@ -24,6 +24,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -47,6 +48,7 @@
 #include "screens/gps.h"
 #include "screens/mapa.h"
 #include "screens/mnu.h"
+#include "screens/skypanel.h"
 #include "screens/sobre.h"
 #include "screens/stsbat.h"
 #include "ui_util/browsetxt.h"
@@ -151,6 +153,44 @@ bool connectedGps(std::shared_ptr<void>& keep, const std::string (&fix)[2], cons
     return true;
 }
 
+// A fix east of Greenwich (the example receiver) and one in the western Americas.
+const std::string kFixMunich[2] = {
+    "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n",
+    "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n"};
+const std::string kFixCalifornia[2] = {
+    "$GPGGA,184530,3843.1120,N,12118.8704,W,1,09,0.8,12.3,M,-30.1,M,,*4B\r\n",
+    "$GPRMC,184530,A,3843.1120,N,12118.8704,W,000.3,120.5,150526,,*0A\r\n"};
+
+// The sentences of one second of a recording kept with the tests (from its RMC on).
+std::string recordedSecond(const char* name, int second) {
+    std::ifstream in(std::string(ZENTRAV_SOURCE_DIR) + "/tests/gps/fixtures/" + name, std::ios::binary);
+    std::string out;
+    int at = -1;
+    for (std::string line; std::getline(in, line);) {
+        if (line.compare(3, 3, "RMC") == 0) ++at;
+        if (at == second) out += line + "\n";
+    }
+    return out;
+}
+
+// The sky panel over the connected GPS window, with the sky of a recorded second.
+bool skyPanel(std::shared_ptr<void>& keep, const char* recording, int second) {
+    std::shared_ptr<void> gps;
+    if (!connectedGps(gps, kFixMunich)) return false;
+    auto* window = qobject_cast<Window*>(topPanel());
+    auto* screen = window ? window->findChild<GpsScreen*>() : nullptr;
+    if (!screen) return false;
+    screen->receiver().receive(recordedSecond(recording, second));
+    if (screen->refreshTimer()) UPDATECONTROLS(*window, *screen->refreshTimer());
+    QPointer<SkyPanel> panel = new SkyPanel(window);
+    panel->open(screen->receiver());
+    keep = std::shared_ptr<void>(nullptr, [gps, panel](void*) mutable {
+        delete panel.data();
+        gps.reset();
+    });
+    return true;
+}
+
 // A text file of a few report lines, in the program's character set, for the text viewer.
 std::string sampleReport(const QTemporaryDir& folder) {
     const std::string path = folder.filePath(QStringLiteral("informe.txt")).toStdString();
@@ -174,14 +214,6 @@ std::string sampleReport(const QTemporaryDir& folder) {
     }
     return path;
 }
-
-// A fix east of Greenwich (the example receiver) and one in the western Americas.
-const std::string kFixMunich[2] = {
-    "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n",
-    "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n"};
-const std::string kFixCalifornia[2] = {
-    "$GPGGA,184530,3843.1120,N,12118.8704,W,1,09,0.8,12.3,M,-30.1,M,,*4B\r\n",
-    "$GPRMC,184530,A,3843.1120,N,12118.8704,W,000.3,120.5,150526,,*0A\r\n"};
 
 }  // namespace
 }  // namespace zentrav
@@ -237,6 +269,8 @@ int main(int argc, char** argv) {
         {"gps-connected-west.png", [&](std::shared_ptr<void>& keep) { return connectedGps(keep, kFixCalifornia); }},
         {"gps-lost.png", [&](std::shared_ptr<void>& keep) { return connectedGps(keep, kFixMunich, "lost"); }},
         {"gps-hunting.png", [&](std::shared_ptr<void>& keep) { return connectedGps(keep, kFixMunich, "hunting"); }},
+        {"gps-cielo.png", [&](std::shared_ptr<void>& keep) { return skyPanel(keep, "sky-nmea410.nmea", 3); }},
+        {"gps-cielo-cold.png", [&](std::shared_ptr<void>& keep) { return skyPanel(keep, "sky-nmea410.nmea", 1); }},
         {"gps-open-failed.png",
          [&](std::shared_ptr<void>& keep) {
              setenv("ZENTRAV_COM4", "/nonexistent/tty", 1);

@@ -1,7 +1,6 @@
 // locator, position, check, path and convert: the Maidenhead locator, the great circle between two
 // locators by the pocket rules, the WGS84 ellipsoid between two positions, and a position written
 // in every form.
-#include <charconv>
 #include <iostream>
 #include <optional>
 
@@ -18,9 +17,9 @@ namespace {
 
 constexpr int kExitFailure = 1;  // a wrong locator, a text that is no position
 constexpr int kDefaultLocatorLength = 6;
-constexpr int kDegreesDecimals = 9;  // decimal degrees to 1e-9 degree, 0.1 mm
-constexpr int kKmDecimals = 3;       // distances to the metre
+constexpr int kKmDecimals = 3;  // distances to the metre
 constexpr int kBearingDecimals = 2;
+constexpr int kWholeMetres = 0;
 constexpr double kMetresPerKm = 1000;
 constexpr std::size_t kPocketLocatorLength = 6;
 
@@ -44,27 +43,19 @@ std::string shown(std::string text) {
 
 std::string wholeText(const Number& n) { return shortestText(n.value()); }
 
-std::string fixedText(double v, int decimals) {
-    char buf[400];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-    return std::string(buf, r.ptr);
-}
-
-// Decimal degrees to 1e-9 degree, without trailing zeros and without a sign on zero.
-std::string degreesText(double v) {
-    std::string t = fixedText(v, kDegreesDecimals);
-    t.erase(t.find_last_not_of('0') + 1);
-    if (t.back() == '.') t.pop_back();
-    return t == "-0" ? "0" : t;
-}
-
 // A bearing to 0.01 degree within [0, 360): one that rounds up to 360 is 0.
 std::string bearingText(double deg) {
-    const std::string t = fixedText(deg, kBearingDecimals);
-    return t == fixedText(360, kBearingDecimals) ? fixedText(0, kBearingDecimals) : t;
+    const std::string t = decimalText(deg, kBearingDecimals);
+    return t == "360" ? "0" : t;
 }
 
-std::string kmText(double metres) { return fixedText(metres / kMetresPerKm, kKmDecimals); }
+std::string kmText(double metres) { return decimalText(metres / kMetresPerKm, kKmDecimals); }
+
+// A one-line reason on standard error, exit status 1.
+int refused(const std::string& command, const std::string& why) {
+    std::cerr << "zentrav-cli " << command << ": " << why << "\n";
+    return kExitFailure;
+}
 
 int locatorCommand(const std::vector<std::string>& args) {
     int length = kDefaultLocatorLength;
@@ -87,8 +78,12 @@ int locatorCommand(const std::vector<std::string>& args) {
         }
     }
     expectArgs(rest, 2, "locator");
+    if (EMPTY(rest[0])) return refused("locator", "the latitude is blank");
+    if (EMPTY(rest[1])) return refused("locator", "the longitude is blank");
     const double lat = numberArg(rest[0], "a latitude in decimal degrees such as 39.4375").value();
     const double lon = numberArg(rest[1], "a longitude in decimal degrees such as -2.5").value();
+    if (!validLatitude(lat)) return refused("locator", "latitude '" + rest[0] + "' out of range (-90 to 90)");
+    if (!validLongitude(lon)) return refused("locator", "longitude '" + rest[1] + "' out of range (-180 to 180)");
     printLine(locatorOf(lat, lon, length));
     return kExitOk;
 }
@@ -101,7 +96,7 @@ int positionCommand(const std::vector<std::string>& args) {
         std::cerr << "Locator erroneo: " << toUtf8(locatorFault(shown(locator))) << "\n";
         return kExitFailure;
     }
-    printLine(shortestText(centre->lat) + " " + shortestText(centre->lon));
+    printLine(degreesText(centre->lat) + " " + degreesText(centre->lon));
     return kExitOk;
 }
 
@@ -127,7 +122,7 @@ std::optional<std::string> pocketFigures(const std::string& from, const std::str
 // characters when longer), any other form through the six-character locator of the position.
 std::string pocketLocator(const std::string& arg, const PositionReading& reading) {
     if (reading.form != PositionForm::Locator)
-        return CALLOC(reading.position->lat, reading.position->lon);
+        return positionLocator(reading.position->lat, reading.position->lon);
     return ALLTRIM(fromUtf8(arg)).substr(0, kPocketLocatorLength);
 }
 
@@ -169,6 +164,10 @@ int pathCommand(const std::vector<std::string>& args) {
     if (rest.size() == 1) rest.insert(rest.begin(), homeLocatorArg("path").substr(0, ellipsoid ? std::string::npos : kPocketLocatorLength));
     expectArgs(rest, 2, "path");
     if (ellipsoid) return ellipsoidPathCommand(rest[0], rest[1]);
+    // The distance screen takes a blank locator as no distance at all; a script that passes one has
+    // lost its locator, and is told so rather than given figures.
+    if (EMPTY(rest[0])) return refused("path", "FROM is blank (expected a locator such as JM19)");
+    if (EMPTY(rest[1])) return refused("path", "TO is blank (expected a locator such as IN80)");
     const std::optional<std::string> pocket = pocketFigures(fromUtf8(rest[0]), fromUtf8(rest[1]));
     if (!pocket) return kExitFailure;
     printLine(*pocket);
@@ -177,12 +176,13 @@ int pathCommand(const std::vector<std::string>& args) {
 
 std::string jsonForms(const PositionReading& reading, const PositionForms& f) {
     const UtmReference& u = f.utm;
-    return "{\"form\":" + jsonString(formName(reading.form)) + ",\"lat\":" + shortestText(f.position.lat) +
-           ",\"lon\":" + shortestText(f.position.lon) + ",\"dms\":" + jsonString(f.dms) +
+    return "{\"form\":" + jsonString(formName(reading.form)) + ",\"lat\":" + degreesText(f.position.lat) +
+           ",\"lon\":" + degreesText(f.position.lon) + ",\"dms\":" + jsonString(f.dms) +
            ",\"locator6\":" + jsonString(f.locator6) + ",\"locator8\":" + jsonString(f.locator8) +
            ",\"locator10\":" + jsonString(f.locator10) + ",\"utm\":{\"zone\":" + std::to_string(u.zone) +
-           ",\"hemisphere\":" + jsonString(u.north ? "N" : "S") + ",\"easting\":" + fixedText(u.easting, 0) +
-           ",\"northing\":" + fixedText(u.northing, 0) + "},\"mgrs\":" + jsonString(f.mgrs) + "}";
+           ",\"hemisphere\":" + jsonString(u.north ? "N" : "S") +
+           ",\"easting\":" + decimalText(u.easting, kWholeMetres) +
+           ",\"northing\":" + decimalText(u.northing, kWholeMetres) + "},\"mgrs\":" + jsonString(f.mgrs) + "}";
 }
 
 int convertCommand(const std::vector<std::string>& args) {
@@ -229,16 +229,17 @@ void addGeoCommands(std::vector<Command>& table) {
                      "Latitude first; south and west are negative: 'locator 39.4375 2.7916666666666665'\n"
                      "prints JM19JK. N is the length: 4 (the square), 6 (the default) or 8 and 10, the\n"
                      "extension of VHF contests (positions 7 and 8 digits of 30\" of longitude and 15\" of\n"
-                     "latitude, 9 and 10 letters A-X of 1.25\" and 0.625\"). No range is checked: positions\n"
-                     "beyond +-90 or +-180 give characters outside the locator's alphabet in the first six\n"
-                     "(printed as UTF-8).",
+                     "latitude, 9 and 10 letters A-X of 1.25\" and 0.625\"). Longitude 180 gives the\n"
+                     "locator of -180, the same meridian; latitude 90 has S in position 2, as the check\n"
+                     "accepts. Exit status 1 with the reason when either is blank, the latitude is beyond\n"
+                     "-90 to 90 or the longitude beyond -180 to 180.",
                      locatorCommand});
     table.push_back({"position", "LOCATOR", "latitude and longitude of the centre of a locator",
                      "A locator of 2 to 10 characters in either case gives the centre of the smallest\n"
-                     "square it names (a field, a square, a subsquare, ...), both in decimal degrees as\n"
-                     "the shortest text that reads back to the same value: 'position JM19JK' prints\n"
-                     "'39.4375 2.7916666666666665'. Exit status 1 after 'Locator erroneo' and the reason\n"
-                     "on standard error when the text is no locator.",
+                     "square it names (a field, a square, a subsquare, ...), both in decimal degrees to\n"
+                     "1e-9 degree without trailing zeros: 'position JM19JK' prints '39.4375 2.791666667',\n"
+                     "'position IO91WM' '51.520833333 -0.125'. Exit status 1 after 'Locator erroneo' and\n"
+                     "the reason on standard error when the text is no locator.",
                      positionCommand});
     table.push_back({"check", "TEXT", "whether a typed text is an acceptable locator",
                      "Accepts a blank text and a locator of 2, 4 or 6 characters in either case\n"
@@ -250,14 +251,15 @@ void addGeoCommands(std::vector<Command>& table) {
          "Without --ellipsoid, by the pocket rules of the distance screen (a sphere of one\n"
          "nautical mile per minute of arc, whole kilometres and degrees, locators only):\n"
          "short-path distance (km), short-path bearing (degrees), long-path distance and\n"
-         "long-path bearing: 'path JM19 IN80' prints '523 284 39477 104'. A blank locator\n"
-         "gives '0 0 40000 180'. Exit status 1 after 'Locator erroneo' on standard error when\n"
-         "either is not an acceptable locator.\n"
+         "long-path bearing: 'path JM19 IN80' prints '523 284 39477 104'. Exit status 1 with\n"
+         "the reason when either is blank, after 'Locator erroneo' on standard error when either\n"
+         "is not an acceptable locator.\n"
          "\n"
          "With --ellipsoid, FROM and TO are locators or positions in any form 'convert' reads\n"
          "(quote a text with blanks), and the figures are those of the WGS84 ellipsoid, one a\n"
          "line: distance_km (the geodesic, to the metre), bearing_from (at FROM toward TO) and\n"
-         "bearing_to (at TO toward FROM, degrees clockwise from true north); the long path:\n"
+         "bearing_to (at TO toward FROM, degrees clockwise from true north, to 0.01 degree),\n"
+         "each without trailing zeros; the long path:\n"
          "long_distance_km, the rest of the great ellipse through both (the section of the\n"
          "ellipsoid by the plane through its centre and the two positions; 40007.863 km all\n"
          "round a meridian, 40075.017 km round the equator), the longer of the two arcs the\n"
@@ -274,22 +276,28 @@ void addGeoCommands(std::vector<Command>& table) {
     table.push_back(
         {"convert", "[--json] TEXT...", "a position in any usual form written in every form",
          "Reads one position (the arguments joined by blanks) and prints, one a line: form (how\n"
-         "the text was read: angles, locator, utm or mgrs), decimal (latitude and longitude in\n"
-         "signed decimal degrees), dms (degrees, minutes and seconds with hemisphere letters),\n"
-         "locator6, locator8, locator10, utm (zone and N or S, easting and northing in whole\n"
-         "metres; UPS near the poles without a zone) and mgrs (to 1 m). --json prints the same\n"
-         "as one JSON object (lat and lon in full precision).\n"
+         "the text was read: angles, locator, utm, mgrs or geo), decimal (latitude and longitude\n"
+         "in signed decimal degrees, to 1e-9 degree), dms (degrees, minutes and seconds to\n"
+         "0.0001\" with hemisphere letters), locator6, locator8, locator10, utm (zone and N or S,\n"
+         "easting and northing in whole metres; UPS near the poles without a zone) and mgrs (to\n"
+         "1 m). Figures are written without trailing zeros. --json prints the same as one JSON\n"
+         "object.\n"
          "\n"
-         "Accepted: two angles, decimal or degrees-minutes-seconds, with d or a degree sign,\n"
-         "' or m, \" or s (lower case after the minutes), or colons; hemisphere letters N S E W\n"
-         "before or after each, or signs; a comma or blanks between ('39.4375 -2.79',\n"
-         "'48°51'29.5\"N 2°17'40.2\"E', 'N 48° 51.502 E 002° 17.669', '40:38:23N, 073:46:44W',\n"
-         "'48 51 24 N, 2 21 3 E'); without letters the latitude comes first. A locator of 2 to\n"
-         "10 characters (the centre of its smallest square). UTM: '31N 448251 5411932', N or S\n"
-         "naming the hemisphere and any other letter C-X the latitude band ('31U 448251\n"
-         "5411932'); UPS: 'N 2426774 1530126'. MGRS: '31UDQ4825111932' or '18S UJ 23371 06519'\n"
-         "(the centre of the square it names). Exit status 1 with a one-line reason when the\n"
-         "text is none of these.",
+         "Accepted: two angles, decimal or degrees-minutes-seconds, with d or a degree sign\n"
+         "(\u00b0 \u00ba \u02da), ' or m or a prime (\u2032 \u2019), \" or s (lower case after the minutes)\n"
+         "or two primes or a double prime (\u2033 \u201d), or colons; hemisphere letters N S E W before\n"
+         "or after each, with or without blanks, or signs; a comma, a semicolon, a slash or\n"
+         "blanks between ('39.4375 -2.79', '48\u00b051'29.5\"N 2\u00b017'40.2\"E', 'N40 25.008 W3 42.228',\n"
+         "'40:38:23N, 073:46:44W', '48 51 24 N 2 21 3 E', '40.4168/-3.7038'); without letters the\n"
+         "latitude comes first. Decimal commas when blanks, a semicolon or a slash separate the\n"
+         "numbers ('40,4168 -3,7038', '40,4168;-3,7038'); a text that reads two ways\n"
+         "('10,5,20') is refused with both. A geo: URI (RFC 5870: 'geo:40.4168,-3.7038',\n"
+         "'geo:48.201,16.3695,183;u=40'; WGS84 only). A locator of 2 to 10 characters (the\n"
+         "centre of its smallest square). UTM: '31N 448251 5411932', N or S naming the\n"
+         "hemisphere and any other letter C-X the latitude band ('31U 448251 5411932'); UPS:\n"
+         "'N 2426774 1530126'. MGRS: '31UDQ4825111932' or '18S UJ 23371 06519' (the centre of\n"
+         "the square it names). Exit status 1 with a one-line reason when the text is none of\n"
+         "these.",
          convertCommand});
 }
 

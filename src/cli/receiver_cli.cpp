@@ -13,6 +13,41 @@ namespace {
 std::string json(const std::optional<std::string>& v) { return v ? jsonString(*v) : "null"; }
 std::string json(double v) { return std::isfinite(v) ? shortestText(v) : "null"; }
 std::string json(bool v) { return v ? "true" : "false"; }
+std::string json(const std::optional<double>& v) { return v ? json(*v) : "null"; }
+std::string json(const std::optional<int>& v) { return v ? std::to_string(*v) : "null"; }
+
+// {"mode":3,"pdop":1.6,"hdop":0.9,"vdop":1.3,"course":84.4,"errors":{"lat":0.023,"lon":0.02,"alt":0.031},
+//  "satellites":[{"gnss":"GPS","svid":7,"prn":7,"el":46,"az":259,"snr":36,"used":true},...]}
+// Numbers are the values as decoded in their shortest text; what the receiver has not sent is
+// null (the errors before a GST, the satellites before a whole GSV cycle).
+std::string json(const Sky& sky) {
+    std::string out = "{\"mode\":" + std::to_string(sky.mode);
+    out += ",\"pdop\":" + json(sky.pdop);
+    out += ",\"hdop\":" + json(sky.hdop);
+    out += ",\"vdop\":" + json(sky.vdop);
+    out += ",\"course\":" + json(sky.course);
+    out += ",\"errors\":";
+    if (sky.errors)
+        out += "{\"lat\":" + json(sky.errors->lat) + ",\"lon\":" + json(sky.errors->lon) +
+               ",\"alt\":" + json(sky.errors->alt) + "}";
+    else
+        out += "null";
+    out += ",\"satellites\":";
+    if (!sky.satellitesSent) return out + "null}";
+    out += "[";
+    for (std::size_t k = 0; k < sky.satellites.size(); ++k) {
+        const Satellite& s = sky.satellites[k];
+        out += k ? ",{" : "{";
+        out += "\"gnss\":" + jsonString(gnssName(s.gnss));
+        out += ",\"svid\":" + std::to_string(s.svid);
+        out += ",\"prn\":" + std::to_string(s.prn);
+        out += ",\"el\":" + json(s.elevation);
+        out += ",\"az\":" + json(s.azimuth);
+        out += ",\"snr\":" + json(s.snr);
+        out += ",\"used\":" + json(s.used) + "}";
+    }
+    return out + "]}";
+}
 
 }  // namespace
 
@@ -37,6 +72,7 @@ std::string receiverJson(const TGps& g) {
     out += ",\"nRetry\":" + json(static_cast<double>(g.nRetry));
     out += ",\"lGps\":" + json(g.lGps);
     out += ",\"lLog\":" + json(g.lLog);
+    out += ",\"sky\":" + json(g.sky());
     return out + "}";
 }
 

@@ -308,4 +308,19 @@ std::string shortestText(double v) {
     return std::string(buf, res.ptr);
 }
 
+std::string decimalText(double v, int decimals) {
+    constexpr int kMostDecimals = 20;
+    // The largest double has 309 digits before the point.
+    char buf[320 + kMostDecimals];
+    const int places = std::clamp(decimals, 0, kMostDecimals);
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, places);
+    std::string text(buf, res.ptr);
+    if (!std::isfinite(v)) return text;
+    if (text.find('.') != std::string::npos) {
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.') text.pop_back();
+    }
+    return text == "-0" ? "0" : text;
+}
+
 }  // namespace zentrav

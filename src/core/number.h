@@ -118,4 +118,12 @@ RoundedDigits roundDigits(double v, int decimals);
 // The shortest decimal text that reads back to the same double ("39.4375", "2.7916666666666665").
 std::string shortestText(double v);
 
+// A measured value as people write it: rounded to nearest at `decimals` places (0 to 20; a tie,
+// which only a value exact in binary can be, to even), then without trailing zeros or a trailing
+// point, and without a sign when every digit written is 0 ("39.4375", "-0.125", "0", "524.142").
+// Each quantity has its own places, which fit what it
+// measures (decimal degrees 9, seconds of arc 4, kilometres 3). A value that is not finite is
+// written as to_chars writes it ("inf", "-inf", "nan"): JSON writers put null instead.
+std::string decimalText(double v, int decimals);
+
 }  // namespace zentrav

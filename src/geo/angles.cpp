@@ -31,4 +31,19 @@ Number DEC2SEC(double angle) {
     return Number::computed(seconds > 0 ? seconds : 0.0);
 }
 
+RoundedDms roundedDms(double angle, int secondsDecimals) {
+    constexpr double kSixty = 60;
+    RoundedDms d{DEC2GRA(angle), DEC2MIN(angle), ROUND(DEC2SEC(angle), secondsDecimals)};
+    if (d.seconds.value() >= kSixty) {
+        d.seconds = ROUND(d.seconds - Number::whole(kSixty), secondsDecimals);
+        d.minutes = d.minutes + Number::whole(1);
+    }
+    if (d.minutes.value() >= kSixty) {
+        d.minutes = d.minutes - Number::whole(kSixty);
+        const double away = std::signbit(d.degrees.value()) ? -1 : 1;
+        d.degrees = Number::whole(d.degrees.value() + away);
+    }
+    return d;
+}
+
 }  // namespace zentrav

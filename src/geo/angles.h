@@ -20,4 +20,16 @@ Number DEC2MIN(double angle);
 // Seconds of the angle's magnitude, with their fraction (>= 0).
 Number DEC2SEC(double angle);
 
+// Degrees, minutes and seconds of an angle as they are written together, the seconds rounded
+// (ROUND) to `secondsDecimals` places first: a full 60 is carried into the minutes and on into the
+// degrees (away from zero, the sign kept, -0 included), so that 39.449999 shows 39 27 0.00 at two
+// places, never 39 26 60.00.
+struct RoundedDms {
+    Number degrees, minutes, seconds;
+};
+RoundedDms roundedDms(double angle, int secondsDecimals);
+
+// Seconds of arc are written to 1e-4" (3 mm on the ground), trailing zeros trimmed.
+constexpr int kArcSecondsDecimals = 4;
+
 }  // namespace zentrav

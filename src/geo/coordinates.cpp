@@ -6,14 +6,18 @@
 #include <GeographicLib/UTMUPS.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <iterator>
 #include <vector>
 
 #include "core/number.h"
+#include "geo/angles.h"
 #include "geo/extlocator.h"
+#include "geo/geopoint.h"
 
 namespace zentrav {
 
@@ -33,7 +37,6 @@ constexpr double kSmallestGridM = 1000;
 // MGRS at 1 m: five digits each of easting and northing.
 constexpr int kMgrsDigits1m = 5;
 constexpr double kMicrometreM = 1e-6;
-constexpr unsigned kSecondsDecimals = 2;
 constexpr char kDegreeSign = '\xB0';  // program text: one byte
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
@@ -216,6 +219,15 @@ constexpr Replacement kReplacements[] = {
     {"\xB0", 'd'},          {"\xBA", 'd'},          {"`", '\''},
 };
 
+// Length of a prime of any form at `at` (' ′ ’ ‘ ´ `), 0 when there is none.
+std::size_t primeAt(std::string_view text, std::size_t at) {
+    if (at >= text.size()) return 0;
+    if (text[at] == '\'') return 1;
+    for (const Replacement& r : kReplacements)
+        if (r.to == '\'' && text.substr(at, r.from.size()) == r.from) return r.from.size();
+    return 0;
+}
+
 enum class Tok { Number, Mark, Colon, Hemisphere, SecondsOrSouth, Comma };
 
 struct Token {
@@ -277,9 +289,9 @@ bool lex(std::string_view text, std::vector<Token>& tokens, std::string& error) 
             push(Tok::Colon, ":");
         } else if (c == 'd' || c == 'D') {
             push(Tok::Mark, "d", 1);
-        } else if (c == '\'' && i + 1 < text.size() && text[i + 1] == '\'') {
-            push(Tok::Mark, "\"", 3);
-            length = 2;
+        } else if (const std::size_t second = c == '\'' ? primeAt(text, i + length) : 0; second > 0) {
+            push(Tok::Mark, "\"", 3);  // two primes of any form are the seconds mark: 15'' or 15′′
+            length += second;
         } else if (c == '\'' || c == 'm' || c == 'M') {
             push(Tok::Mark, "'", 2);
         } else if (c == '"') {
@@ -442,6 +454,29 @@ bool splitAngles(const std::vector<Token>& tokens, bool oneAngle, std::vector<An
     return true;
 }
 
+// Without a comma, two hemisphere letters may show where the second angle begins: one before each
+// angle ("N40 25.008 W3 42.228") or one after each ("33 52 04S 151 12 30E"). Each side is then one
+// angle, as on either side of a comma. Nothing when the letters show no such place.
+std::optional<std::vector<std::vector<Token>>> sidesByLetters(const std::vector<Token>& tokens) {
+    std::vector<std::size_t> letters;
+    for (std::size_t k = 0; k < tokens.size(); ++k)
+        if (tokens[k].kind == Tok::Hemisphere) letters.push_back(k);
+    if (letters.size() != 2) return std::nullopt;
+    const auto hasNumber = [](auto first, auto last) {
+        return std::any_of(first, last, [](const Token& t) { return t.kind == Tok::Number; });
+    };
+    // Where the second angle would begin: at the second letter when the first opens the text, after
+    // the first letter when the second ends it (0: no such place).
+    const std::size_t before = letters[0] == 0 ? letters[1] : 0;
+    const std::size_t after = letters[1] == tokens.size() - 1 ? letters[0] + 1 : 0;
+    for (const std::size_t cut : {before, after}) {
+        const auto middle = tokens.begin() + static_cast<std::ptrdiff_t>(cut);
+        if (cut > 0 && hasNumber(tokens.begin(), middle) && hasNumber(middle, tokens.end()))
+            return std::vector<std::vector<Token>>{{tokens.begin(), middle}, {middle, tokens.end()}};
+    }
+    return std::nullopt;
+}
+
 PositionReading readAngles(std::string_view text) {
     std::vector<Token> tokens;
     std::string error;
@@ -452,6 +487,8 @@ PositionReading readAngles(std::string_view text) {
         else sides.back().push_back(t);
     }
     if (sides.size() > 2) return failed(PositionForm::Angles, "more than one comma");
+    if (sides.size() == 1)
+        if (auto byLetters = sidesByLetters(tokens)) sides = std::move(*byLetters);
     std::vector<Angle> angles;
     for (const std::vector<Token>& side : sides) {
         if (sides.size() == 2 && side.empty())
@@ -470,14 +507,185 @@ PositionReading readAngles(std::string_view text) {
     return found(PositionForm::Angles, lat, lon);
 }
 
-std::string dmsOf(double angle, DMS::flag hemispheres) {
-    std::string text = DMS::Encode(angle, DMS::SECOND, kSecondsDecimals, hemispheres);
-    for (char& c : text)
-        if (c == 'd') c = kDegreeSign;
-    return text;
+// ---- geo: URIs ----------------------------------------------------------------------------------
+
+// geo:40.4168,-3.7038   geo:48.2010,16.3695,183;crs=wgs84;u=40   (RFC 5870)
+// Latitude and longitude in decimal degrees on WGS84, an optional altitude in metres, then
+// parameters after semicolons: crs (only wgs84 is read), u (the uncertainty in metres) and others
+// of any name, in either case. Neither the altitude nor a parameter moves the position.
+constexpr std::string_view kGeoScheme = "geo:";
+
+bool isGeoUri(std::string_view text) {
+    if (text.size() < kGeoScheme.size()) return false;
+    for (std::size_t i = 0; i < kGeoScheme.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != kGeoScheme[i]) return false;
+    return true;
 }
 
-std::string wholeMetres(double m) { return std::to_string(std::llround(m)); }
+std::string lowerAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// A number of the URI: [-]digits[.digits], nothing else (no plus sign, no exponent).
+std::optional<double> uriNumber(std::string_view text, bool sign) {
+    std::size_t i = sign && !text.empty() && text[0] == '-' ? 1 : 0;
+    const std::size_t whole = i;
+    while (i < text.size() && isDigit(text[i])) ++i;
+    if (i == whole) return std::nullopt;
+    if (i < text.size() && text[i] == '.') {
+        const std::size_t fraction = ++i;
+        while (i < text.size() && isDigit(text[i])) ++i;
+        if (i == fraction) return std::nullopt;
+    }
+    if (i != text.size()) return std::nullopt;
+    return numberOf(text);
+}
+
+// A parameter's name: letters, digits and hyphens.
+bool uriLabel(std::string_view text) {
+    const auto labelChar = [](char c) { return isLetter(c) || isDigit(c) || c == '-'; };
+    return !text.empty() && std::all_of(text.begin(), text.end(), labelChar);
+}
+
+std::vector<std::string_view> split(std::string_view text, char at) {
+    std::vector<std::string_view> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = text.find(at, start);
+        parts.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+        if (end == std::string_view::npos) return parts;
+        start = end + 1;
+    }
+}
+
+PositionReading readGeoUri(std::string_view uri) {
+    const std::vector<std::string_view> parts = split(uri.substr(kGeoScheme.size()), ';');
+    const std::vector<std::string_view> fields = split(parts[0], ',');
+    std::vector<double> coordinates;
+    for (const std::string_view field : fields)
+        if (const std::optional<double> v = uriNumber(field, true)) coordinates.push_back(*v);
+    if (coordinates.size() != fields.size() || coordinates.size() < 2 || coordinates.size() > 3)
+        return failed(PositionForm::GeoUri, "a geo: URI has latitude,longitude[,altitude] in decimal numbers, not '" +
+                                                std::string(parts[0]) + "'");
+    for (std::size_t k = 1; k < parts.size(); ++k) {
+        const std::size_t equals = parts[k].find('=');
+        const std::string name = lowerAscii(parts[k].substr(0, equals));
+        const std::string_view value = equals == std::string_view::npos ? "" : parts[k].substr(equals + 1);
+        if (!uriLabel(name))
+            return failed(PositionForm::GeoUri, "a geo: URI parameter ';" + std::string(parts[k]) + "'");
+        if (name == "crs" && lowerAscii(value) != "wgs84")
+            return failed(PositionForm::GeoUri, "a geo: URI in crs '" + std::string(value) + "', not wgs84");
+        if (name == "u" && !uriNumber(value, false))
+            return failed(PositionForm::GeoUri, "a geo: URI uncertainty 'u=" + std::string(value) + "', not metres");
+    }
+    const double lat = coordinates[0], lon = coordinates[1];
+    if (!validLongitude(lon))
+        return failed(PositionForm::GeoUri, "longitude " + shortestText(lon) + " is outside -180 to 180");
+    return found(PositionForm::GeoUri, lat, lon);
+}
+
+// ---- commas, semicolons and slashes --------------------------------------------------------------
+
+// A comma between two digits, which may be a decimal comma ("40,4168").
+bool digitCommaAt(std::string_view text, std::size_t i) {
+    return text[i] == ',' && i > 0 && i + 1 < text.size() && isDigit(text[i - 1]) && isDigit(text[i + 1]);
+}
+
+// The text with the commas at `decimal` written as decimal points; nothing when a number would
+// then have two of them ("10,5,20" read with both commas decimal).
+std::optional<std::string> withDecimalPoints(std::string_view text, const std::vector<std::size_t>& decimal) {
+    std::string out(text);
+    for (const std::size_t i : decimal) out[i] = '.';
+    const auto inNumber = [&](std::size_t k) { return isDigit(out[k]) || out[k] == '.'; };
+    for (const std::size_t i : decimal) {
+        std::size_t first = i, last = i;
+        while (first > 0 && inNumber(first - 1)) --first;
+        while (last + 1 < out.size() && inNumber(last + 1)) ++last;
+        const std::string_view number = std::string_view(out).substr(first, last + 1 - first);
+        if (std::count(number.begin(), number.end(), '.') > 1) return std::nullopt;
+    }
+    return out;
+}
+
+// How a text of two angles is read when a comma may also be a decimal comma:
+//   - a semicolon or a slash between the angles separates them, and every comma between two
+//     digits is a decimal comma: "40,4168;-3,7038", "40.4168/-3.7038";
+//   - with blanks in the text, every comma between two digits is a decimal comma and every other
+//     comma separates: "40,4168 -3,7038", "48,5 N, 2,3 E";
+//   - without blanks, the commas between digits are taken in turn as the one that separates, the
+//     others being decimal commas: "40,4168,-3,7038" (only the middle one, next to a sign, can
+//     separate), "10,5,20" (10.5 and 20, or 10 and 5.2).
+// Every reading that gives a position counts, the text as written among them when it is one (with
+// blanks, or with one comma). One position is taken; two are refused, both named. A text of more
+// commas between digits than the readings tried here is read with all of them decimal only.
+constexpr std::size_t kMostCommaReadings = 4;
+
+PositionReading readAngleTexts(std::string_view text) {
+    const auto separators = std::count(text.begin(), text.end(), ';') + std::count(text.begin(), text.end(), '/');
+    if (separators > 1) return failed(PositionForm::Angles, "more than one semicolon or slash");
+    std::vector<std::size_t> digitCommas;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (digitCommaAt(text, i)) digitCommas.push_back(i);
+    if (separators == 1) {
+        std::optional<std::string> t = withDecimalPoints(text, digitCommas);
+        if (!t) return failed(PositionForm::Angles, "a number with two decimal commas or points");
+        if (t->find(',') != std::string::npos)
+            return failed(PositionForm::Angles, "a comma that is no decimal comma beside a semicolon or slash");
+        std::replace_if(t->begin(), t->end(), [](char c) { return c == ';' || c == '/'; }, ',');
+        return readAngles(*t);
+    }
+    if (digitCommas.empty()) return readAngles(text);
+
+    std::vector<std::optional<std::string>> candidates;
+    const bool blanks = wordsOf(text).size() > 1;
+    candidates.push_back(withDecimalPoints(text, digitCommas));
+    if (blanks) {
+        candidates.emplace_back(std::string(text));
+    } else if (digitCommas.size() + 1 <= kMostCommaReadings) {
+        for (const std::size_t separator : digitCommas) {
+            std::vector<std::size_t> decimal;
+            std::copy_if(digitCommas.begin(), digitCommas.end(), std::back_inserter(decimal),
+                         [&](std::size_t i) { return i != separator; });
+            candidates.push_back(withDecimalPoints(text, decimal));
+        }
+    }
+    // With blanks the decimal commas are the rule, and their reason is given when nothing reads;
+    // without, the text as written.
+    std::optional<PositionReading> first;
+    std::vector<GeoPoint> readings;
+    for (const std::optional<std::string>& candidate : candidates) {
+        if (!candidate) continue;
+        PositionReading r = readAngles(*candidate);
+        if (r.position && std::none_of(readings.begin(), readings.end(), [&](GeoPoint p) {
+                return p.lat == r.position->lat && p.lon == r.position->lon;
+            }))
+            readings.push_back(*r.position);
+        if (!first || (!blanks && *candidate == text)) first = std::move(r);
+    }
+    if (readings.size() > 1)
+        return failed(PositionForm::Angles, "two readings: " + degreesText(readings[0].lat) + " " +
+                                                degreesText(readings[0].lon) + " or " + degreesText(readings[1].lat) +
+                                                " " + degreesText(readings[1].lon) +
+                                                " (write decimal points, or a semicolon between latitude and "
+                                                "longitude)");
+    if (readings.size() == 1) return found(PositionForm::Angles, readings[0].lat, readings[0].lon);
+    return first ? *first : readAngles(text);
+}
+
+// Seconds to 0.0001" as every writer of seconds, without trailing zeros: 48°51'29.6"N, 48°51'29"N.
+std::string dmsOf(double angle, DMS::flag hemispheres) {
+    std::string text = DMS::Encode(angle, DMS::SECOND, kArcSecondsDecimals, hemispheres);
+    for (char& c : text)
+        if (c == 'd') c = kDegreeSign;
+    const std::size_t secondsMark = text.find('"');
+    std::size_t end = text.find_last_not_of('0', secondsMark - 1) + 1;
+    if (text[end - 1] == '.') --end;
+    return text.erase(end, secondsMark - end);
+}
+
+constexpr int kWholeMetres = 0;
+std::string wholeMetres(double m) { return decimalText(m, kWholeMetres); }
 
 }  // namespace
 
@@ -487,6 +695,7 @@ std::string formName(PositionForm form) {
     case PositionForm::Locator: return "locator";
     case PositionForm::Utm: return "utm";
     case PositionForm::Mgrs: return "mgrs";
+    case PositionForm::GeoUri: return "geo";
     }
     return "";
 }
@@ -494,6 +703,10 @@ std::string formName(PositionForm form) {
 PositionReading readPosition(std::string_view text) {
     const std::vector<std::string> words = wordsOf(text);
     if (words.empty()) return failed(PositionForm::Angles, "empty text");
+    if (isGeoUri(words[0])) {
+        if (words.size() > 1) return failed(PositionForm::GeoUri, "a blank inside a geo: URI");
+        return readGeoUri(words[0]);
+    }
     if (words.size() == 1 && isLocator(words[0])) {
         // Latitude field S is the north pole's own (CALLOC gives it to +90 alone): its squares'
         // centres lie beyond the pole, and the only point of the earth in them is the pole.
@@ -509,7 +722,7 @@ PositionReading readPosition(std::string_view text) {
     // A lone polar letter may as well begin a pair of angles ("N 48.5 2.3"): what reads decides,
     // and when neither does, the size of the numbers says which reason to give.
     if (grid.reading && (grid.reading->position || !grid.polarLetter)) return *grid.reading;
-    const PositionReading angles = readAngles(text);
+    const PositionReading angles = readAngleTexts(text);
     if (angles.position || !grid.reading || !grid.large) return angles;
     return *grid.reading;
 }

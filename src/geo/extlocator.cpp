@@ -81,11 +81,15 @@ char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a
 }  // namespace
 
 std::string locatorOf(double lat, double lon, int length) {
-    std::string locator = CALLOC(lat, lon);
-    if (length <= 6) return locator.substr(0, static_cast<std::size_t>(std::max(length, 0)));
-    // The extension starts at the south-west corner of the subsquare CALLOC chose, so that the
-    // first six characters are always CALLOC's: a position that its truncation counted into the
-    // next subsquare lies at the very edge of it, in extended square 0.
+    const std::size_t size = static_cast<std::size_t>(std::max(length, 0));
+    if (!positionInRange(lat, lon)) return std::string(size, ' ');
+    std::string locator = positionLocator(lat, lon);
+    if (length <= 6) return locator.substr(0, size);
+    // The extension starts at the south-west corner of the subsquare chosen, so that the first six
+    // characters are always the six-character locator's: a position that its truncation counted
+    // into the next subsquare lies at the very edge of it, in extended square 0. On the
+    // antimeridian that corner is at -180, and the position is taken there too.
+    if (locator[0] == kFirstOf[0] && lon > 0) lon = kAntimeridianDeg;
     const Cell c = cellOf(locator);
     const double perCell = static_cast<double>(c.perCell);
     const double cornerLon = c.lonEdge + static_cast<double>(c.lon) * c.lonDeg / perCell;
@@ -121,11 +125,14 @@ std::optional<GeoPoint> locatorCentre(std::string_view text) {
     std::string locator = ALLTRIM(text);
     if (!isLocator(locator)) return std::nullopt;
     for (char& c : locator) c = upperAscii(c);
-    if (locator.size() == 6) return GeoPoint{QRA2LAT(locator), QRA2LON(locator)};
-    // Centre = corner + (steps + 1/2) of a step, the fraction as one division of whole numbers.
+    // Centre = corner + (steps + 1/2) of a step, counted in half steps: the corner and the cell
+    // are whole degrees, so the numerator is a whole number (below 2^22) and exact, and the one
+    // division gives the double nearest to the true centre, exactly the centre where it has a
+    // finite binary fraction (-0.125 for IO91WM, 39.4375 for JM19JK).
     const Cell c = cellOf(locator);
     const auto centre = [&](double edge, long long steps, double cellDeg) {
-        return edge + static_cast<double>(2 * steps + 1) * (cellDeg / 2) / static_cast<double>(c.perCell);
+        const double halfSteps = 2 * static_cast<double>(c.perCell);
+        return (edge * halfSteps + static_cast<double>(2 * steps + 1) * cellDeg) / halfSteps;
     };
     return GeoPoint{centre(c.latEdge, c.lat, c.latDeg), centre(c.lonEdge, c.lon, c.lonDeg)};
 }

@@ -20,10 +20,11 @@ namespace zentrav {
 constexpr int kShortestLocator = 2;
 constexpr int kLongestLocator = 10;
 
-// The locator of a position at 2, 4, 6, 8 or 10 characters. Six characters are exactly CALLOC's;
-// two and four are its first characters; eight and ten continue CALLOC where it stopped, with the
-// same truncation (a point on a boundary belongs to the square north or east of it). No range is
-// checked, as for CALLOC; the extension's characters always stay within 0-9 and A-X.
+// The locator of a position at 2, 4, 6, 8 or 10 characters. Six characters are exactly
+// positionLocator's (CALLOC's, with the antimeridian in field A); two and four are its first
+// characters; eight and ten continue it where it stopped, with the same truncation (a point on a
+// boundary belongs to the square north or east of it); the extension's characters always stay
+// within 0-9 and A-X. A position off the earth gives blanks of the length, as CALLOC.
 std::string locatorOf(double lat, double lon, int length);
 
 // True for a locator of 2, 4, 6, 8 or 10 characters in either case, each within its alphabet:
@@ -33,8 +34,9 @@ bool isLocator(std::string_view text);
 std::string locatorFault(std::string_view text);
 
 // The centre of the smallest square a locator gives (blanks around it ignored, either case): of the
-// field for two characters, of the square for four, and so on. Six characters give exactly
-// QRA2LAT and QRA2LON of the upper-case text. Nothing when the text is not a locator.
+// field for two characters, of the square for four, and so on, as the double nearest to it (so
+// exactly where the centre has a finite binary fraction; QRA2LAT and QRA2LON, summing in the
+// program's order, may differ from it in the last place). Nothing when the text is not a locator.
 std::optional<GeoPoint> locatorCentre(std::string_view text);
 
 }  // namespace zentrav

@@ -1,9 +1,8 @@
 #include "geo/locator.h"
 
-#include <cmath>
-
 #include "core/number.h"
 #include "core/text.h"
+#include "geo/geopoint.h"
 
 namespace zentrav {
 
@@ -12,6 +11,8 @@ namespace {
 // Character codes the positions are counted from.
 constexpr int kCodeA = 65;      // "A": fields and subsquares
 constexpr int kCodeZero = 48;   // "0": squares
+constexpr char kAntimeridianField = 'S';  // longitude field of +180, which the check refuses
+constexpr std::size_t kLocatorLength = 6;
 
 // Sizes of the fields, squares and subsquares. Longitude subsquares are counted in minutes of arc.
 constexpr double kLonFieldDeg = 20;
@@ -33,21 +34,9 @@ constexpr double kLonSubsquaresPerDeg = 12;
 constexpr double kHalfLatSubsquareDeg = 0.020833333333333332;  // 1/48
 constexpr double kHalfLonSubsquareDeg = 0.041666666666666664;  // 1/24
 
-constexpr int kCodes = 256;
-
-// A whole part beyond the range of int, modulo 256 (-255..255); one that is not finite has none
-// and counts as 0 rather than causing undefined behaviour.
-[[gnu::noinline, gnu::cold]] int wrapHuge(double whole) {
-    return std::isfinite(whole) ? static_cast<int>(std::fmod(whole, kCodes)) : 0;
-}
-
-// Code of CHR(INT(x) + offset): the whole part wraps modulo 256 like any character code.
-inline int codeOf(double x, int offset) {
-    constexpr double kIntRange = 1 << 30;
-    const double whole = INT(x);
-    const int wrapped = (whole > -kIntRange && whole < kIntRange) ? static_cast<int>(whole) % kCodes : wrapHuge(whole);
-    return ((wrapped + offset) % kCodes + kCodes) % kCodes;
-}
+// Code of CHR(INT(x) + offset). Within the earth's range every whole part is small and at least
+// -0 (a remainder that INT's factor left a few units in the last place below 0 truncates to it).
+inline int codeOf(double x, int offset) { return static_cast<int>(INT(x)) + offset; }
 
 // Code of the character at position pos (counted from 1); a missing character has code 0.
 int codeAt(std::string_view text, std::size_t pos) {
@@ -59,9 +48,10 @@ bool within(int code, char first, char last) { return code >= first && code <= l
 }  // namespace
 
 // Each step takes one character from the whole part of a quotient, then subtracts what that
-// character stands for (through its code, as wrapped) before the next, finer step. The divisors
-// are fixed sizes, never 0, so a plain division is the number rules' division.
+// character stands for before the next, finer step. The divisors are fixed sizes, never 0, so a
+// plain division is the number rules' division.
 std::string CALLOC(double lat, double lon) {
+    if (!positionInRange(lat, lon)) return std::string(kLocatorLength, ' ');
     double latitude = lat - kSouthPoleDeg;
     double longitude = lon + kAntimeridianDeg;
 
@@ -102,6 +92,14 @@ double QRA2LON(std::string_view locator) {
     west = west - subsquare / kLonSubsquaresPerDeg;
     west = west - kHalfLonSubsquareDeg;
     return -1 * west;
+}
+
+std::string positionLocator(double lat, double lon) {
+    std::string locator = CALLOC(lat, lon);
+    // Longitude field S begins at +180, the meridian where field A begins at -180. CALLOC gives it
+    // to +180 and to longitudes its truncation counts as 180 (within units in the last place).
+    if (locator[0] == kAntimeridianField) locator = CALLOC(lat, -kMaxLongitudeDeg);
+    return locator;
 }
 
 std::string completeLocator(std::string_view text) {

@@ -18,9 +18,16 @@
 namespace zentrav {
 
 // Locator of a position (decimal degrees, latitude first). Every step truncates with INT; a point
-// on a boundary belongs to the square north or east of it. No range is checked: codes wrap
-// modulo 256 (the text may then hold bytes outside ASCII).
+// on a boundary belongs to the square north or east of it. A latitude of +90 gives S in position
+// 2 and a longitude of +180 S in position 1, the letters beyond the grid's last field. A position
+// off the earth (beyond +-90 or +-180, or not a number) has no locator: six blanks, never a text
+// that only looks like one.
 std::string CALLOC(double lat, double lon);
+
+// The locator a position on the earth is shown with: CALLOC's, except on the antimeridian, which
+// takes the locator of -180 (the same meridian, where field A begins) instead of a first letter S
+// that the check refuses. Six blanks off the earth, as CALLOC.
+std::string positionLocator(double lat, double lon);
 
 // Latitude and longitude of the centre of the subsquare, read from the character codes of
 // positions 2, 4, 6 and 1, 3, 5 (a missing character has code 0). Nothing is checked.

@@ -7,37 +7,10 @@
 
 #include <optional>
 #include <string>
-#include <vector>
+
+#include "gps/sky.h"
 
 namespace zentrav {
-
-// The satellite systems, in the order the sky lists them.
-enum class Gnss { GPS, SBAS, Galileo, BeiDou, QZSS, GLONASS, NavIC };
-constexpr int kGnssCount = 7;
-const char* gnssName(Gnss gnss);
-
-struct Satellite {
-    Gnss gnss = Gnss::GPS;
-    int svid = 0;                 // the satellite's number within its system
-    int prn = 0;                  // the number as the sentence gave it
-    std::optional<int> elevation;  // degrees above the horizon, 0-90
-    std::optional<int> azimuth;    // degrees from true north, 0-359
-    std::optional<int> snr;        // dB-Hz; none while the satellite is not tracked
-    bool used = false;             // in the fix (GSA)
-};
-
-// Error estimates of the position, in metres, one standard deviation (GST).
-struct PositionErrors {
-    std::optional<double> lat, lon, alt;
-};
-
-struct Sky {
-    int mode = 0;  // 0 before any GSA, 1 no fix, 2 two-dimensional, 3 three-dimensional
-    std::optional<double> pdop, hdop, vdop;
-    std::optional<double> course;  // degrees from true north, over ground
-    std::optional<PositionErrors> errors;  // none until a GST arrives
-    std::vector<Satellite> satellites;     // sorted by system, then number
-};
 
 // What the last GGA said of its position. Qualities 1 to 5 (GPS, differential, PPS, RTK fixed
 // and float) are fixes; 6 (dead reckoning) is an estimated fix; 7 (manual input) and 8
@@ -56,7 +29,12 @@ struct GpsFix {
     std::optional<std::string> cSats;         // satellites in use as received
     std::optional<std::string> cAlt;          // altitude as received
     std::optional<std::string> cSpeed;        // speed in km/h as text
-    Sky sky;
+
+    // The sky (gps/sky.h): the satellites in view and in the fix, the fix mode, the dilutions of
+    // precision, the course and the error estimates, as the GSV, GSA, VTG, GST and RMC sentences
+    // left them.
+    const Sky& sky() const { return skyAssembly.sky(); }
+    SkyAssembly skyAssembly;
 
     FixQuality quality = FixQuality::Unknown;  // of the last GGA
     bool rmcVoid = false;                      // the last RMC said "V": no valid fix

@@ -4,7 +4,6 @@
 // One more sentence is one more entry.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <span>
 #include <string_view>
@@ -21,14 +20,22 @@ public:
     static constexpr std::size_t kMost = 40;  // more than any sentence of the table has
     explicit SentenceFields(std::string_view piece);
     // Token n, counted from 1; the empty text beyond the last.
-    std::string_view operator[](std::size_t n) const { return n >= 1 && n <= count_ ? tokens_[n - 1] : std::string_view(); }
+    std::string_view operator[](std::size_t n) const {
+        return n >= 1 && n <= count_ ? std::string_view(tokens_[n - 1].data, tokens_[n - 1].size) : std::string_view();
+    }
     // How many tokens the sentence has (at most kMost), its address included.
     std::size_t count() const { return count_; }
     // The last token without its checksum and line end ("W*6A\r\n" gives "W").
     std::string_view lastWithoutChecksum() const;
 
 private:
-    std::array<std::string_view, kMost> tokens_;
+    // Left unset beyond count_: a sentence is cut once per decoding, and setting forty views that
+    // are never read cost more than the cutting.
+    struct Token {
+        const char* data;
+        std::size_t size;
+    };
+    Token tokens_[kMost];
     std::size_t count_ = 0;
 };
 

@@ -9,5 +9,6 @@ target_sources(zentrav_core PRIVATE
   gps/nmea.cpp
   gps/sentences.cpp
   gps/serialline.cpp
+  gps/sky.cpp
   gps/source.cpp
   gps/tgps.cpp)

@@ -179,14 +179,23 @@ void TGps::endTick() {
         if (failedLate()) return;
         watch();
     }
-    closeRead();
+    closeRead(readText_.text());
     if (oTimer) oTimer->start();
     notify();
 }
 
 void TGps::receive(std::string_view text) {
+    // A read that nothing came before (no unfinished piece, no bytes since the last tick) and no
+    // longer than the Part's read is the whole text of its read: its pieces are taken from it at
+    // the close, without gathering a copy first.
+    if (!readBytes_ && readText_.text().empty() && !text.empty() && text.size() <= static_cast<std::size_t>(kGpsReadBytes)) {
+        readBytes_ = true;
+        framer_.push(text, [this](const NmeaPiece& piece) { decodePiece(piece); });
+        closeRead(text);
+        return;
+    }
     arrive(text);
-    closeRead();
+    closeRead(readText_.text());
 }
 
 void TGps::arrive(std::string_view bytes) {
@@ -226,10 +235,10 @@ void TGps::GPRMC(std::string_view piece) {
     }
 }
 
-void TGps::closeRead() {
+void TGps::closeRead(std::string_view readText) {
     if (readBytes_) {
         std::string_view pieces[kGpsPieces];
-        splitTokens(readText_.text(), '$', pieces, kGpsPieces);
+        splitTokens(readText, '$', pieces, kGpsPieces);
         for (int k = 0; k < kGpsPieces; ++k) assign(aNMEA[k], pieces[k]);
     }
     const bool hunts = source_ && source_->isOpen() && source_->huntsSpeed();
@@ -265,7 +274,13 @@ void TGps::restartStream() {
 
 void TGps::syncLink() {
     lGps = link_.up();
-    CMsgErr = link_.message();
+    // The status text is made anew only when the state has changed: every sentence decoded on a
+    // live link syncs, and leaves it as it was.
+    const LinkState::State state = link_.state();
+    if (state != messageState_ || state == LinkState::State::OpenFailed) {
+        CMsgErr = link_.message();
+        messageState_ = state;
+    }
     nRetry = link_.retries();
 }
 

@@ -145,7 +145,8 @@ private:
     bool pull();
     bool failedLate();
     void decodePiece(const NmeaPiece& piece);
-    void closeRead();
+    // Closes the read whose text (up to its first three pieces) is `readText`.
+    void closeRead(std::string_view readText);
     void restartStream();
     void syncLink();
     void notify();
@@ -162,6 +163,7 @@ private:
 
     NmeaFramer framer_;
     LinkState link_;
+    LinkState::State messageState_ = LinkState::State::Created;  // the state CMsgErr tells
     std::string buffer_;         // bytes taken from the source, reused
 
     // The read the next tick closes.

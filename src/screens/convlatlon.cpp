@@ -1,9 +1,10 @@
 #include "screens/convlatlon.h"
 
-#include <cmath>
+#include <algorithm>
 
 #include "core/text.h"
 #include "geo/angles.h"
+#include "geo/geopoint.h"
 #include "geo/locator.h"
 #include "kit/dialog.h"
 #include "kit/maskededit.h"
@@ -22,28 +23,16 @@ constexpr const char* kLongitude = "9999.999999";
 constexpr const char* kLocator = "!!99!!";
 constexpr int kLocatorLength = 6;
 constexpr int kSecondsDecimals = 2;  // as the seconds' field shows them
-constexpr double kSixty = 60;
 
-// Degrees, minutes and seconds of an angle as the three fields show them together: the seconds are
-// rounded to their field's two decimals first, and a full 60 is carried into the minutes and on
-// into the degrees (away from zero, the sign kept), so that 39.449999 shows 39 27 0.00, never
-// 39 26 60.00.
-struct ShownDms {
-    Number degrees, minutes, seconds;
-};
-ShownDms shownDms(double angle) {
-    ShownDms d{DEC2GRA(angle), DEC2MIN(angle), ROUND(DEC2SEC(angle), kSecondsDecimals)};
-    if (d.seconds.value() >= kSixty) {
-        d.seconds = ROUND(d.seconds - Number::whole(kSixty), kSecondsDecimals);
-        d.minutes = d.minutes + Number::whole(1);
-    }
-    if (d.minutes.value() >= kSixty) {
-        d.minutes = d.minutes - Number::whole(kSixty);
-        const double away = std::signbit(d.degrees.value()) ? -1 : 1;
-        d.degrees = Number::whole(d.degrees.value() + away);
-    }
-    return d;
-}
+// A value beyond its range is refused with a stop box in these words, and the focus stays.
+constexpr const char* kLatitudeOutOfRange = "Latitud fuera de rango (-90 a 90)";
+constexpr const char* kLongitudeOutOfRange = "Longitud fuera de rango (-180 a 180)";
+constexpr const char* kMinutesOutOfRange = "Minutos fuera de rango (0 a 59)";
+constexpr const char* kSecondsOutOfRange = "Segundos fuera de rango (0 a 59.99)";
+
+// Minutes and seconds of arc: from 0 up to, not including, 60 (a typed -0 counts as 0).
+constexpr double kSixty = 60;
+bool belowSixty(const Number& n) { return n.value() >= 0 && n.value() < kSixty; }
 
 }  // namespace
 
@@ -60,7 +49,7 @@ ConvLatLon::ConvLatLon(Messages& messages)
         int id;
         Number* value;
         const char* picture;
-        bool (ConvLatLon::*leave)();
+        bool (ConvLatLon::*leave)(int id);
     } numbers[] = {
         {kLatGra, &nLatGra, kDegrees, &ConvLatLon::leaveLatitude},
         {kLatMin, &nLatMin, kDegrees, &ConvLatLon::leaveLatitude},
@@ -73,7 +62,7 @@ ConvLatLon::ConvLatLon(Messages& messages)
     };
     for (const auto& n : numbers) {
         d.edit(n.id)->bindNumber(*n.value, n.picture);
-        d.edit(n.id)->onLeave([this, leave = n.leave] { return (this->*leave)(); });
+        d.edit(n.id)->onLeave([this, leave = n.leave, id = n.id] { return (this->*leave)(id); });
     }
     d.edit(kLoc)->bindText(cLoc, kLocator);
     d.edit(kLoc)->onLeave([this] { return leaveLocator(); });
@@ -85,31 +74,55 @@ ConvLatLon::~ConvLatLon() = default;
 
 void ConvLatLon::refresh(int id) { dialog_->edit(id)->refresh(); }
 
-bool ConvLatLon::leaveLatitude() {
-    nLat = Number::computed(GRA2DEC(nLatGra, nLatMin, nLatSeg));
-    cLoc = CALLOC(nLat.value(), nLon.value());
+bool ConvLatLon::refuse(const char* text) {
+    messages_.stop(text);
+    return false;
+}
+
+// Minutes and seconds are checked in their own fields, before the angle they make.
+bool ConvLatLon::partInRange(int id) {
+    if (id == kLatMin || id == kLonMin)
+        return belowSixty(id == kLatMin ? nLatMin : nLonMin) || refuse(kMinutesOutOfRange);
+    if (id == kLatSeg || id == kLonSeg)
+        return belowSixty(id == kLatSeg ? nLatSeg : nLonSeg) || refuse(kSecondsOutOfRange);
+    return true;
+}
+
+// A position beyond the earth is refused in the field being left: nothing is computed from it, so
+// every other field keeps what it showed, and the focus stays for the value to be put right.
+bool ConvLatLon::leaveLatitude(int id) {
+    if (!partInRange(id)) return false;
+    const double lat = GRA2DEC(nLatGra, nLatMin, nLatSeg);
+    if (!validLatitude(lat)) return refuse(kLatitudeOutOfRange);
+    nLat = Number::computed(lat);
+    cLoc = positionLocator(nLat.value(), nLon.value());
     refresh(kLat);
     refresh(kLoc);
     return true;
 }
 
-bool ConvLatLon::leaveLongitude() {
-    nLon = Number::computed(GRA2DEC(nLonGra, nLonMin, nLonSeg));
-    cLoc = CALLOC(nLat.value(), nLon.value());
+bool ConvLatLon::leaveLongitude(int id) {
+    if (!partInRange(id)) return false;
+    const double lon = GRA2DEC(nLonGra, nLonMin, nLonSeg);
+    if (!validLongitude(lon)) return refuse(kLongitudeOutOfRange);
+    nLon = Number::computed(lon);
+    cLoc = positionLocator(nLat.value(), nLon.value());
     refresh(kLon);
     refresh(kLoc);
     return true;
 }
 
+// Degrees, minutes and seconds as the three fields show them together: seconds that round to
+// 60.00 show as the next minute.
 void ConvLatLon::degreesFromDecimals() {
-    const ShownDms lat = shownDms(nLat.value());
+    const RoundedDms lat = roundedDms(nLat.value(), kSecondsDecimals);
     nLatGra = lat.degrees;
     refresh(kLatGra);
     nLatMin = lat.minutes;
     refresh(kLatMin);
     nLatSeg = lat.seconds;
     refresh(kLatSeg);
-    const ShownDms lon = shownDms(nLon.value());
+    const RoundedDms lon = roundedDms(nLon.value(), kSecondsDecimals);
     nLonGra = lon.degrees;
     refresh(kLonGra);
     nLonMin = lon.minutes;
@@ -118,9 +131,11 @@ void ConvLatLon::degreesFromDecimals() {
     refresh(kLonSeg);
 }
 
-bool ConvLatLon::leaveDecimals() {
+bool ConvLatLon::leaveDecimals(int id) {
+    if (id == kLat && !validLatitude(nLat.value())) return refuse(kLatitudeOutOfRange);
+    if (id == kLon && !validLongitude(nLon.value())) return refuse(kLongitudeOutOfRange);
     degreesFromDecimals();
-    cLoc = CALLOC(nLat.value(), nLon.value());
+    cLoc = positionLocator(nLat.value(), nLon.value());
     refresh(kLoc);
     return true;
 }
@@ -130,14 +145,15 @@ bool ConvLatLon::leaveDecimals() {
 // subsquare it is completed to. The field keeps the text as typed.
 //
 // Only a locator the user typed moves the position: passing through the field leaves every value
-// as it is (the computed locator stands for the centre of its subsquare, and a position off the
-// locator grid, such as a longitude of 180, computes one that would be refused).
+// as it is (the computed locator stands for the centre of its subsquare, not for the position).
+// Latitude field S, which the check accepts, is the north pole's own: the centres of its squares
+// lie beyond the pole, and the only point of the earth in them is the pole.
 bool ConvLatLon::leaveLocator() {
     if (!dialog_->edit(kLoc)->userChanged()) return true;
     if (EMPTY(cLoc)) return true;
     if (!CHKLOC(cLoc, messages_)) return false;
     const std::string locator = completeLocator(cLoc);
-    nLat = Number::computed(QRA2LAT(locator));
+    nLat = Number::computed(std::min(QRA2LAT(locator), kMaxLatitudeDeg));
     refresh(kLat);
     nLon = Number::computed(QRA2LON(locator));
     refresh(kLon);

@@ -15,7 +15,7 @@ class Dialog;
 class ConvLatLon {
 public:
     // The values at their opening state and the dialog over template "CNVLATLON", bound to them.
-    // Wrong locators are reported through `messages`.
+    // Wrong locators and values beyond their range are reported through `messages`.
     explicit ConvLatLon(Messages& messages);
     ~ConvLatLon();
     Dialog& dialog() { return *dialog_; }
@@ -33,10 +33,13 @@ public:
     std::string cLoc;   // the locator as typed or computed
 
 private:
-    bool leaveLatitude();
-    bool leaveLongitude();
-    bool leaveDecimals();
+    // Leaving actions, given the id of the field left; false keeps the focus there.
+    bool leaveLatitude(int id);
+    bool leaveLongitude(int id);
+    bool leaveDecimals(int id);
     bool leaveLocator();
+    bool partInRange(int id);
+    bool refuse(const char* text);  // shows the stop box; false
     void degreesFromDecimals();
     void refresh(int id);
 

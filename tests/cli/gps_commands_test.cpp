@@ -52,10 +52,67 @@ TEST(NmeaCommand, OneJsonObjectPerTick) {
               R"("cNMEA":"GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n","cTime":"12:35:19",)"
               R"("cDate":null,"cLat":"4807.038","cNS":"N","cLong":"01131.000","cEW":"E","nLat":48.1173,)"
               R"("nLong":11.516666666666667,"cLoc":"JN58SC","cFix":"1","cSats":"08","cAlt":"545.4","cSpeed":null,)"
-              R"("CMsgErr":"OK","nRetry":0,"lGps":true,"lLog":false})");
+              R"("CMsgErr":"OK","nRetry":0,"lGps":true,"lLog":false,)"
+              R"("sky":{"mode":0,"pdop":null,"hdop":null,"vdop":null,"course":null,"errors":null,"satellites":null}})");
     EXPECT_NE(out[1].find(R"("cDate":"23/03/94")"), std::string::npos) << out[1];
     EXPECT_NE(out[1].find(R"("cSpeed":"41.440")"), std::string::npos) << out[1];
     EXPECT_NE(out[1].find(R"("cTime":"12:35:19")"), std::string::npos) << "GGA members kept: " << out[1];
+}
+
+// The sky as the member "sky" of every object: null for what the receiver has not sent, the
+// numbers in their shortest text as decoded.
+TEST(NmeaCommand, TheSkyOfARecording) {
+    const std::string fixtures = std::string(ZENTRAV_SOURCE_DIR) + "/tests/gps/fixtures/";
+    auto skyOf = [](const std::string& line) {
+        const std::size_t at = line.find(R"(,"sky":)");
+        return at == std::string::npos ? line : line.substr(at + 7, line.size() - at - 8);
+    };
+    // The older form: after the first second's last GSV (RMC, VTG, GGA, two GNGSA, five GSV).
+    const test::ProcessResult old = cli({"nmea", "--lines", fixtures + "sky-nmea40.nmea"});
+    ASSERT_EQ(old.status, 0) << old.err;
+    const std::vector<std::string> oldOut = lines(old.out);
+    ASSERT_EQ(oldOut.size(), 66u);
+    EXPECT_EQ(skyOf(oldOut[9]),
+              R"({"mode":2,"pdop":2.6,"hdop":1.48,"vdop":2.14,"course":null,"errors":null,"satellites":[)"
+              R"({"gnss":"GPS","svid":2,"prn":2,"el":67,"az":312,"snr":44,"used":true},)"
+              R"({"gnss":"GPS","svid":5,"prn":5,"el":12,"az":41,"snr":26,"used":true},)"
+              R"({"gnss":"GPS","svid":10,"prn":10,"el":55,"az":190,"snr":47,"used":true},)"
+              R"({"gnss":"GPS","svid":12,"prn":12,"el":33,"az":82,"snr":39,"used":true},)"
+              R"({"gnss":"GPS","svid":15,"prn":15,"el":21,"az":260,"snr":37,"used":false},)"
+              R"({"gnss":"GPS","svid":18,"prn":18,"el":48,"az":115,"snr":45,"used":false},)"
+              R"({"gnss":"GPS","svid":23,"prn":23,"el":9,"az":331,"snr":22,"used":false},)"
+              R"({"gnss":"GPS","svid":24,"prn":24,"el":38,"az":58,"snr":43,"used":false},)"
+              R"({"gnss":"GPS","svid":25,"prn":25,"el":74,"az":221,"snr":46,"used":false},)"
+              R"({"gnss":"GLONASS","svid":1,"prn":65,"el":18,"az":30,"snr":31,"used":true},)"
+              R"({"gnss":"GLONASS","svid":2,"prn":66,"el":61,"az":74,"snr":42,"used":true},)"
+              R"({"gnss":"GLONASS","svid":3,"prn":67,"el":40,"az":203,"snr":42,"used":false},)"
+              R"({"gnss":"GLONASS","svid":8,"prn":72,"el":11,"az":329,"snr":25,"used":false},)"
+              R"({"gnss":"GLONASS","svid":11,"prn":75,"el":52,"az":297,"snr":45,"used":false},)"
+              R"({"gnss":"GLONASS","svid":12,"prn":76,"el":25,"az":354,"snr":35,"used":false},)"
+              R"({"gnss":"GLONASS","svid":17,"prn":81,"el":30,"az":120,"snr":36,"used":false}]})")
+        << oldOut[9];
+
+    // NMEA 4.10, from the cold start on.
+    const test::ProcessResult r = cli({"nmea", "--lines", fixtures + "sky-nmea410.nmea"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> out = lines(r.out);
+    ASSERT_EQ(out.size(), 300u);
+    const struct {
+        std::size_t line;
+        const char* sky;  // a part of the member
+    } cases[] = {
+        {0, R"({"mode":0,"pdop":null,"hdop":null,"vdop":null,"course":null,"errors":null,"satellites":null})"},
+        {3, R"({"mode":1,"pdop":99.99,"hdop":99.99,"vdop":99.99,"course":null,"errors":null,"satellites":null})"},
+        {7, R"("satellites":null)"},  // the first message of a cycle of three
+        {9, R"("satellites":[{"gnss":"GPS","svid":2,"prn":2,"el":67,"az":312,"snr":44,"used":false},)"
+            R"({"gnss":"GPS","svid":5,"prn":5,"el":12,"az":41,"snr":null,"used":false},)"},
+        {23, R"("errors":{"lat":null,"lon":null,"alt":null})"},
+        {98, R"({"mode":3,"pdop":1.21,"hdop":0.62,"vdop":1.04,"course":12.4,"errors":{"lat":1.4,"lon":1.1,"alt":2.3},)"},
+        {98, R"({"gnss":"BeiDou","svid":29,"prn":29,"el":61,"az":330,"snr":43,"used":true},)"
+             R"({"gnss":"BeiDou","svid":30,"prn":30,"el":9,"az":10,"snr":25,"used":false},{"gnss":"GLONASS","svid":1,)"},
+        {98, R"({"gnss":"SBAS","svid":136,"prn":49,"el":41,"az":139,"snr":36,"used":false})"},
+    };
+    for (const auto& c : cases) EXPECT_NE(skyOf(out[c.line]).find(c.sky), std::string::npos) << c.line << ": " << out[c.line];
 }
 
 TEST(NmeaCommand, ReadsOfAGivenSize) {
@@ -373,7 +430,7 @@ TEST(WatchCommand, PrintsEachTickAndLogs) {
     const std::vector<std::string> out = lines(r.out);
     ASSERT_EQ(out.size(), 3u) << r.out;
     EXPECT_NE(out.back().find(R"("cFix":"1")"), std::string::npos) << out.back();
-    EXPECT_NE(out.back().find(R"("CMsgErr":"OK","nRetry":0,"lGps":true,"lLog":true})"), std::string::npos) << out.back();
+    EXPECT_NE(out.back().find(R"("CMsgErr":"OK","nRetry":0,"lGps":true,"lLog":true,"sky":)"), std::string::npos) << out.back();
     EXPECT_NE(out.back().find(R"("cLoc":"IN80)"), std::string::npos) << out.back();
     EXPECT_NE(r.err.find("zentrav-cli watch: Com4: Sin datos del GPS (4800 baudios)\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("zentrav-cli watch: Com4: Conectado (4800 baudios)\n"), std::string::npos) << r.err;

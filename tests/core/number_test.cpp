@@ -205,6 +205,36 @@ TEST(ScanNumber, LengthOfTheNumberAtTheStart) {
     for (const auto& c : cases) EXPECT_EQ(scanNumber(c.text), c.length) << "'" << c.text << "'";
 }
 
+TEST(DecimalText, MeasuredValuesAsPeopleWriteThem) {
+    const struct {
+        double v;
+        int decimals;
+        const char* text;
+    } cases[] = {
+        {39.4375, 9, "39.4375"},
+        {-0.12500000000000008, 9, "-0.125"},  // the last bits of a sum are not digits of the value
+        {2.7916666666666665, 9, "2.791666667"},
+        {59.99640000000909, 4, "59.9964"},
+        {35.99999999999284, 4, "36"},
+        {100, 2, "100"},                       // zeros before the point stay
+        {40000, 0, "40000"},
+        {524141.6, 0, "524142"},
+        {0.125, 2, "0.12"},                    // a tie exact in binary: to even
+        {0.375, 2, "0.38"},
+        {0, 3, "0"},
+        {-0.0, 9, "0"},
+        {-4e-10, 9, "0"},                      // no sign on a value written as zero
+        {-6e-10, 9, "-0.000000001"},
+        {1e21, 0, "1000000000000000000000"},
+        {1.5, -3, "2"},                        // places outside 0 to 20 are clamped
+        {1.0 / 3, 30, "0.33333333333333331483"},
+        {HUGE_VAL, 3, "inf"},
+        {-HUGE_VAL, 3, "-inf"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(decimalText(c.v, c.decimals), c.text) << c.v << " to " << c.decimals;
+    EXPECT_EQ(decimalText(-1.7976931348623157e308, 9).size(), 310u) << "the largest double, whole";
+}
+
 TEST(ShortestText, ReadsBackToTheSameDouble) {
     EXPECT_EQ(shortestText(39.4375), "39.4375");
     EXPECT_EQ(shortestText(2.7916666666666665), "2.7916666666666665");

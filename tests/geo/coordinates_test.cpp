@@ -47,6 +47,8 @@ TEST(Coordinates, ReadsEveryForm) {
         {"N 48\xC2\xB0 51.502 E 002\xC2\xB0 17.669", PositionForm::Angles, 48 + 51.502 / 60, 2 + 17.669 / 60, kExact},
         {"48 51 24 N, 2 21 3 E", PositionForm::Angles, 48 + 51 / 60.0 + 24 / 3600.0, 2 + 21 / 60.0 + 3 / 3600.0,
          kExact},
+        {"48 51 24 N 2 21 3 E", PositionForm::Angles, 48 + 51 / 60.0 + 24 / 3600.0, 2 + 21 / 60.0 + 3 / 3600.0,
+         kExact},  // the letters show where the second angle begins
         {"39d26m15s 2d47m30s", PositionForm::Angles, 39.4375, 2.7916666666666665, kExact},
         {"39d26m15sS 2d47m30sW", PositionForm::Angles, -39.4375, -2.7916666666666665, kExact},
         {"39.5s 2.3w", PositionForm::Angles, -39.5, -2.3, kExact},
@@ -105,7 +107,7 @@ TEST(Coordinates, RefusesWithAReason) {
         {" \t ", "empty text"},
         {"48.5", "one angle only"},
         {"48.5 2.3 7", "more than two angles"},
-        {"48 51 24 N 2 21 3 E", "more than two angles"},  // numbers with only blanks between need a comma
+        {"48 51 24 2 21 3 E", "more than two angles"},  // one letter shows no place between the angles
         {"48.5, 2.3, 7", "more than one comma"},
         {"48.5,", "no angle on one side of the comma"},
         {"91 0", "Latitude 91d not in [-90d, 90d]"},
@@ -166,13 +168,15 @@ TEST(Coordinates, FormsOfPublishedPositions) {
     const PositionForms eiffel = formsOf({48 + 51 / 60.0 + 29.6 / 3600, 2 + 17 / 60.0 + 40.2 / 3600});
     EXPECT_EQ(eiffel.utmText, "31N 448252 5411935");
     EXPECT_EQ(eiffel.mgrs, "31UDQ4825111935");
-    EXPECT_EQ(eiffel.dms, "48\xB0" "51'29.60\"N 002\xB0" "17'40.20\"E");
+    EXPECT_EQ(eiffel.dms, "48\xB0" "51'29.6\"N 002\xB0" "17'40.2\"E");  // to 0.0001", zeros trimmed
     EXPECT_EQ(eiffel.locator6, "JN18DU");
     // GeoConvert's manual: E44d24 N33d20 to 1 km is 38SMB4488.
     const PositionForms baghdad = formsOf({33 + 20 / 60.0, 44.4});
     EXPECT_EQ(baghdad.mgrs.substr(0, 7) + baghdad.mgrs.substr(10, 2), "38SMB4488") << baghdad.mgrs;
     // GeographicLib's example angles.
-    EXPECT_EQ(formsOf({-20.51125, 4.0025}).dms, "20\xB0" "30'40.50\"S 004\xB0" "00'09.00\"E");
+    EXPECT_EQ(formsOf({-20.51125, 4.0025}).dms, "20\xB0" "30'40.5\"S 004\xB0" "00'09\"E");
+    EXPECT_EQ(formsOf({0.1, -0.00001}).dms, "00\xB0" "06'00\"N 000\xB0" "00'00.036\"W");
+    EXPECT_EQ(formsOf({-89.9999999, 179.99999999}).dms, "89\xB0" "59'59.9996\"S 180\xB0" "00'00\"E");
     // W1AW (FN31pr), its extension worked out by hand.
     const PositionForms w1aw = formsOf({41.714775, -72.727260});
     EXPECT_EQ(w1aw.locator6 + " " + w1aw.locator8 + " " + w1aw.locator10, "FN31PR FN31PR21 FN31PR21RN");

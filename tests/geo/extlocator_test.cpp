@@ -35,6 +35,10 @@ TEST(ExtLocator, LocatorsOfEightAndTenCharacters) {
         // few units in the last place west of that edge.
         {"centre of JN18DU", 48.854166666666664, 2.2916666666666665, "JN18DU55AA"},
         {"centre of JM19JK", QRA2LAT("JM19JK"), QRA2LON("JM19JK"), "JM19JK55AA"},
+        // The antimeridian is counted from -180, in field A, never in a field S.
+        {"antimeridian", 0, 180, "AJ00AA00AA"},
+        {"antimeridian as truncation counts it", 45.5, 179.99999999999997, "AN05AM00AA"},
+        {"north pole", 90, 0, "JS00AA00AA"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(locatorOf(c.lat, c.lon, 10), c.ten) << c.name;
@@ -116,9 +120,17 @@ TEST(ExtLocator, CentreOfTheSmallestSquare) {
     }
 }
 
-// Six characters give QRA2LAT and QRA2LON bit for bit, in either case: every square of every field
-// with corner and middle subsquares.
-TEST(ExtLocator, SixCharactersGiveTheCentreOfQra2latAndQra2lon) {
+// True when x is the double nearest to n / d (n and d whole numbers): the remainder x * d - n,
+// exact through one fused multiply-add, is at most half a unit in the last place of x times d.
+bool nearestTo(double x, double n, double d) {
+    const double ulp = std::nextafter(std::fabs(x), HUGE_VAL) - std::fabs(x);
+    return std::fabs(std::fma(x, d, -n)) <= ulp / 2 * d;
+}
+
+// Six characters, in either case, give the centre of the subsquare as the double nearest to it:
+// every square of every field, with corner and middle subsquares. QRA2LAT and QRA2LON, which sum
+// in the program's order, come within a unit or two in the last place of it.
+TEST(ExtLocator, SixCharactersGiveTheNearestDoubleToTheCentre) {
     for (char f1 = 'A'; f1 <= 'R'; ++f1)
         for (char f2 = 'A'; f2 <= 'S'; ++f2)
             for (char s1 = '0'; s1 <= '9'; ++s1)
@@ -129,9 +141,37 @@ TEST(ExtLocator, SixCharactersGiveTheCentreOfQra2latAndQra2lon) {
                         for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
                         const std::optional<GeoPoint> centre = locatorCentre(typed);
                         ASSERT_TRUE(centre) << typed;
-                        ASSERT_EQ(centre->lat, QRA2LAT(upper)) << typed;
-                        ASSERT_EQ(centre->lon, QRA2LON(upper)) << typed;
+                        // In 48ths of a degree of latitude and 24ths of longitude from the corner of the earth.
+                        const double lat48 = -90 * 48 + 480 * (f2 - 'A') + 48 * (s2 - '0') + 2 * (upper[5] - 'A') + 1;
+                        const double lon24 = -180 * 24 + 480 * (f1 - 'A') + 48 * (s1 - '0') + 2 * (upper[4] - 'A') + 1;
+                        ASSERT_TRUE(nearestTo(centre->lat, lat48, 48)) << typed << " " << centre->lat;
+                        ASSERT_TRUE(nearestTo(centre->lon, lon24, 24)) << typed << " " << centre->lon;
+                        ASSERT_NEAR(centre->lat, QRA2LAT(upper), 1e-13) << typed;
+                        ASSERT_NEAR(centre->lon, QRA2LON(upper), 1e-13) << typed;
                     }
+}
+
+// Centres with a finite binary fraction come out exactly, whatever the length; the others as the
+// double nearest to them (JM19JK's longitude, 2 + 19/24).
+TEST(ExtLocator, CentresComeOutExactly) {
+    const struct {
+        const char* locator;
+        double lat, lon;
+    } cases[] = {
+        {"IO91WM", 51.520833333333333, -0.125},  // QRA2LON gives -0.12500000000000008
+        {"JM19JK", 39.4375, 2.7916666666666667},
+        {"JJ00BB", 0.0625, 0.125},
+        {"AA00BA", -89.979166666666667, -179.875},
+        {"IJ90TB", 0.0625, -0.375},
+        {"JN18DU46", 48.860416666666667, 2.2875},
+        {"RR99XX99XX", 89.999913194444444, 179.99982638888889},
+    };
+    for (const auto& c : cases) {
+        const std::optional<GeoPoint> centre = locatorCentre(c.locator);
+        ASSERT_TRUE(centre) << c.locator;
+        EXPECT_EQ(centre->lat, c.lat) << c.locator;
+        EXPECT_EQ(centre->lon, c.lon) << c.locator;
+    }
 }
 
 // The centre of every extended square and subsquare of one subsquare converts back to it.

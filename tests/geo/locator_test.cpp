@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace zentrav {
@@ -29,12 +30,52 @@ TEST(Locator, LocatorOfAPosition) {
         {0.5, -100.00000000000001, "EJ00AM"},
         {0.5, -100.0, "EJ00AM"},
         {0.5, -100.00000000000003, "DJ90XM"},
-        // Out of range: the codes go on, and wrap modulo 256.
-        {-91, 0, "JA0/AA"},
-        {1200, 0, "J\xC2" "00AA"},
-        {-1000, 0, "J\xE6" "00AA"},
     };
     for (const auto& c : cases) EXPECT_EQ(CALLOC(c.lat, c.lon), c.expected) << c.lat << " " << c.lon;
+}
+
+// Off the earth there is no locator: six blanks, never characters beyond the alphabet (-91 would
+// give "JA0/AA", 999 "=99MA" and a control byte, 200 east "TK00AA").
+TEST(Locator, NoLocatorOffTheEarth) {
+    const double nan = std::nan("");
+    const struct {
+        double lat, lon;
+    } cases[] = {
+        {-91, 0},   {91, 0},       {999, 0},       {90.000000000000014, 0}, {0, 200},
+        {0, -181},  {0, 180.00000000000003},        {1e308, 1e308},          {-1e308, 0},
+        {nan, 0},   {0, nan},      {HUGE_VAL, 0},  {0, -HUGE_VAL},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CALLOC(c.lat, c.lon), "      ") << c.lat << " " << c.lon;
+        EXPECT_EQ(positionLocator(c.lat, c.lon), "      ") << c.lat << " " << c.lon;
+    }
+}
+
+// The locator a position is shown with: the antimeridian in field A (as -180), never in the
+// field S that the check refuses; the north pole keeps latitude field S, which the check accepts.
+TEST(Locator, LocatorOfAPositionOnTheEarth) {
+    const struct {
+        double lat, lon;
+        std::string expected;
+    } cases[] = {
+        {39.4375, 2.7916666666666665, "JM19JK"},
+        {39.4375, 180, "AM09AK"},
+        {39.4375, -180, "AM09AK"},
+        {0, 180, "AJ00AA"},
+        {90, 180, "AS00AA"},
+        {90, 2.7916666666666665, "JS10JA"},
+        {-90, -180, "AA00AA"},
+        // Units in the last place west of the antimeridian: CALLOC's truncation counts them as 180.
+        {0, 179.99999999999997, "AJ00AA"},
+        {0, 179.99999999999994, "AJ00AA"},
+        {0, 179.9999999999999, "RJ90XA"},
+        {0, 179.99, "RJ90XA"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(positionLocator(c.lat, c.lon), c.expected) << c.lat << " " << c.lon;
+        RecordingMessages messages;
+        EXPECT_TRUE(CHKLOC(positionLocator(c.lat, c.lon), messages)) << c.lat << " " << c.lon;
+    }
 }
 
 TEST(Locator, CentreOfASubsquare) {

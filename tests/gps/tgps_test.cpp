@@ -377,7 +377,9 @@ TEST(TGpsTick, EveryPieceOfAReadIsDecoded) {
         EXPECT_EQ(fresh.gps.cTime, expected(c.time)) << c.what;
         EXPECT_EQ(fresh.gps.cDate, expected(c.date)) << c.what;
         EXPECT_EQ(fresh.gps.aNMEA, c.pieces) << c.what;
-        EXPECT_EQ(fresh.gps.CMsgErr, c.decoded ? "OK" : "PUERTO ABIERTO") << c.what;
+        // Any sentence of the table sets the link up, the sky's (a whole GSV) too.
+        const bool linkUp = c.decoded || c.read.find("$" + gsv) != std::string::npos;
+        EXPECT_EQ(fresh.gps.CMsgErr, linkUp ? "OK" : "PUERTO ABIERTO") << c.what;
         fresh.gps.End();
     }
 }
@@ -485,8 +487,8 @@ TEST_F(Connected, ReadsWithoutASentenceLoseTheLinkOnlyAfterTen) {
     tick("$GPGSV,1*00\r\n");
     EXPECT_EQ(b.gps.nRetry, 12);
     EXPECT_FALSE(b.gps.lGps);
-    // A sentence of another type is a live link, though it decodes nothing.
-    tick(nmeaSentence("GPGSV,1,1,00"));
+    // A sentence of a type not decoded is a live link, though it decodes nothing.
+    tick(nmeaSentence("GPZDA,123520.00,23,03,1994,00,00"));
     EXPECT_EQ(b.gps.nRetry, 0);
     EXPECT_FALSE(b.gps.lGps) << "only a decoded sentence sets the link up";
     EXPECT_EQ(b.gps.CMsgErr, "PERDIDA CONEXION");

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "kit/dialog.h"
@@ -87,11 +89,19 @@ TEST_F(ConvLatLonScreen, EachEntryKeepsTheThreeFormsInStep) {
          {" 39", "  0", "36.00", "   2", " 47", "30.00", " 39.010000", "   2.791667", "JM19JA"}},
         {"latitude of 90", {{4007, "90\t"}},
          {" 90", "  0", " 0.00", "   2", " 47", "30.00", " 90.000000", "   2.791667", "JS10JA"}},
+        // The antimeridian takes the locator of -180, the same meridian, where field A begins.
         {"longitude of 180", {{4008, "180\t"}},
-         {" 39", " 26", "15.00", " 180", "  0", " 0.00", " 39.437500", " 180.000000", "SM09AK"}},
+         {" 39", " 26", "15.00", " 180", "  0", " 0.00", " 39.437500", " 180.000000", "AM09AK"}},
+        {"longitude of 180 in degrees", {{4005, "0\t0\t"}, {4004, "180\t"}},
+         {" 39", " 26", "15.00", " 180", "  0", " 0.00", " 39.437500", " 180.000000", "AM09AK"}},
+        {"latitude of -90 in degrees", {{4002, "0\t0\t"}, {4001, "-90"}},
+         {"-90", "  0", " 0.00", "   2", " 47", "30.00", "-90.000000", "   2.791667", "JA10JA"}},
         // A locator computed, not typed, is passed through: the position stays where it is.
         {"180, then Tab through every field", {{4008, "180" + QString(11, QLatin1Char('\t'))}},
-         {" 39", " 26", "15.00", " 180", "  0", " 0.00", " 39.437500", " 180.000000", "SM09AK"}},
+         {" 39", " 26", "15.00", " 180", "  0", " 0.00", " 39.437500", " 180.000000", "AM09AK"}},
+        // Latitude field S is accepted; its squares' centres lie beyond the pole: the pole it is.
+        {"locator in latitude field S", {{4011, "JS19  "}},
+         {" 90", "  0", " 0.00", "   2", " 57", "30.00", " 90.000000", "   2.958333", "JS19  "}},
         {"39.01, then Tab through the locator", {{4007, "39.01\t\t\t"}},
          {" 39", "  0", "36.00", "   2", " 47", "30.00", " 39.010000", "   2.791667", "JM19JA"}},
         // West of 99 degrees: four places for the longitude's degrees.
@@ -136,6 +146,83 @@ TEST_F(ConvLatLonScreen, WrongLocatorIsRefusedAndKeepsTheFocus) {
     QStringList expected = kOpening;
     expected.last() = "SJ19  ";  // typed over the locator that leaving the degrees computed
     EXPECT_EQ(shown(screen), expected) << "no position comes from a wrong locator";
+}
+
+// A value beyond its range, typed and left (by Tab or by filling the field), shows a stop box in
+// the program's words and keeps the focus in its field: the field shows what was typed, every
+// other field what it showed before, and the position is what it was.
+TEST_F(ConvLatLonScreen, ValuesBeyondTheirRangeAreRefusedAndKeepTheFocus) {
+    const QString latitude = "Latitud fuera de rango (-90 a 90)";
+    const QString longitude = "Longitud fuera de rango (-180 a 180)";
+    const QString minutes = "Minutos fuera de rango (0 a 59)";
+    const QString seconds = "Segundos fuera de rango (0 a 59.99)";
+    const struct {
+        const char* name;
+        int field;
+        QString keys;
+        QString box;
+        QString shows;  // the field left, after the box
+    } cases[] = {
+        {"latitude degrees 91", 4001, "91\t", latitude, " 91"},
+        {"latitude degrees -91, the field filled", 4001, "-91", latitude, "-91"},
+        {"latitude degrees 999, the field filled", 4001, "999", latitude, "999"},
+        {"90 degrees, minutes still 26", 4001, "90\t", latitude, " 90"},
+        {"latitude minutes 75", 4002, "75\t", minutes, " 75"},
+        {"latitude minutes 60", 4002, "60\t", minutes, " 60"},
+        {"latitude minutes -5", 4002, "-5\t", minutes, " -5"},
+        {"latitude seconds 60", 4003, "60\t", seconds, "60.00"},
+        {"latitude seconds 75.5", 4003, "75.5\t", seconds, "75.50"},
+        {"longitude degrees 181", 4004, "181\t", longitude, " 181"},
+        {"longitude degrees -999, the field filled", 4004, "-999", longitude, "-999"},
+        {"180 degrees, minutes still 47", 4004, "180\t", longitude, " 180"},
+        {"longitude minutes 60", 4005, "60\t", minutes, " 60"},
+        {"longitude seconds 99.99", 4006, "99.99", seconds, "99.99"},
+        {"decimal latitude 90.000001, the field filled", 4007, "90.000001", latitude, " 90.000001"},
+        {"decimal latitude -91", 4007, "-91\t", latitude, "-91.000000"},
+        {"decimal latitude 999.999999, the field filled", 4007, "999.999999", latitude, "999.999999"},
+        {"decimal longitude 180.5", 4008, "180.5\t", longitude, " 180.500000"},
+        {"decimal longitude -200", 4008, "-200\t", longitude, "-200.000000"},
+    };
+    for (const auto& c : cases) {
+        ConvLatLon screen(programMessages());
+        open(screen);
+        test::BoxAnswerer boxes;
+        boxes.ignore(&screen.dialog());
+        run(screen, {{c.field, c.keys}});
+        ASSERT_TRUE(test::waitFor([&] { return !boxes.seen().empty(); })) << c.name;
+        MaskedEdit* field = screen.dialog().edit(c.field);
+        EXPECT_TRUE(test::waitFor([&] { return QApplication::focusWidget() == field; })) << c.name;
+        ASSERT_EQ(boxes.seen().size(), 1u) << c.name;
+        EXPECT_EQ(boxes.seen()[0].text, c.box) << c.name;
+        EXPECT_EQ(boxes.seen()[0].title, "Stop") << c.name;
+        QStringList expected = kOpening;
+        // The tap into any other field left the latitude degrees, which computed the locator.
+        if (c.field != 4001) expected.last() = "JM19JK";
+        const int index = static_cast<int>(std::find(std::begin(kFields), std::end(kFields), c.field) - kFields);
+        expected[index] = c.shows;
+        EXPECT_EQ(shown(screen), expected) << c.name;
+        if (c.field <= ConvLatLon::kLonSeg) {
+            EXPECT_EQ(screen.nLat.value(), 39.4375) << c.name << ": nothing computed";
+            EXPECT_EQ(screen.nLon.value(), 2.7916666666666665) << c.name << ": nothing computed";
+        }
+    }
+}
+
+// Once refused, the value put right is taken as any other.
+TEST_F(ConvLatLonScreen, ARefusedValuePutRightIsTaken) {
+    ConvLatLon screen(programMessages());
+    open(screen);
+    test::BoxAnswerer boxes;
+    boxes.ignore(&screen.dialog());
+    run(screen, {{4002, "75\t"}});
+    ASSERT_TRUE(test::waitFor([&] { return !boxes.seen().empty(); }));
+    ASSERT_TRUE(test::waitFor([&] { return QApplication::focusWidget() == screen.dialog().edit(4002); }));
+    ASSERT_TRUE(test::typeKeys("45\t"));
+    QApplication::processEvents();
+    EXPECT_EQ(boxes.seen().size(), 1u);
+    EXPECT_EQ(QApplication::focusWidget(), screen.dialog().edit(4003));
+    EXPECT_EQ(shown(screen),
+              QStringList({" 39", " 45", "15.00", "   2", " 47", "30.00", " 39.754167", "   2.791667", "JM19JS"}));
 }
 
 TEST_F(ConvLatLonScreen, ButtonsAndEscape) {
