@@ -13,6 +13,7 @@
 #include "app/globals.h"
 #include "core/number.h"
 #include "core/text.h"
+#include "gps/sky.h"
 #include "gps/tgps.h"
 #include "kit/controls.h"
 #include "kit/dialog.h"
@@ -21,6 +22,7 @@
 #include "kit/messagebox.h"
 #include "kit/qtext.h"
 #include "kit/window.h"
+#include "screens/skypanel.h"
 
 namespace zentrav {
 
@@ -136,9 +138,14 @@ void GpsScreen::createControls() {
     field("Long.", {60, 50, 80, 20}, [&gps] { return valueOf(gps.cLong); });
     field("E/W", {145, 50, 20, 20}, [&gps] { return valueOf(gps.cEW); });
     label("Lat dec.", {5, 72, 50, 20});
-    field("Lat dec.", {60, 72, 80, 20}, [&gps] { return fixedFormat(gps.nLat, kDegreesPicture); }, true);
+    // Connected to a receiver that has given no position yet, the decimal degrees show none: 0,0 is
+    // a place, and not where the user stands.
+    auto noPosition = [&gps] { return gps.Connect() && !gps.hasPosition; };
+    field("Lat dec.", {60, 72, 80, 20},
+          [&gps, noPosition] { return noPosition() ? std::string() : fixedFormat(gps.nLat, kDegreesPicture); }, true);
     label("Lon dec.", {5, 94, 50, 20});
-    field("Lon dec.", {60, 94, 80, 20}, [&gps] { return fixedFormat(gps.nLong, kLongitudePicture); }, true);
+    field("Lon dec.", {60, 94, 80, 20},
+          [&gps, noPosition] { return noPosition() ? std::string() : fixedFormat(gps.nLong, kLongitudePicture); }, true);
     label("Fix", {5, 118, 50, 20});
     field("Fix", {60, 116, 30, 20}, [&gps] { return gps.cFix; });
     label("Sats", {80, 118, 50, 20});
@@ -207,14 +214,22 @@ void GpsScreen::createLogControls() {
                  [marca, &gps] { marca->setEnabled(gps.Connect() && gps.fixHeld() && gps.cDate.has_value()); });
     form.onClick(marca, [this] { askMarker(); });
 
+    // The sky, on a panel over the screen.
+    auto* cielo = w.addControl(new QPushButton(QStringLiteral("CIELO")), Form::kNoId, {130, 182, 105, 20});
+    form.onClick(cielo, [this] {
+        if (!sky_) sky_ = new SkyPanel(window_);
+        sky_->open(*gps_);
+    });
+
     // The list says what each item opens, before any CONECTAR.
     connect(ports_, &QComboBox::currentIndexChanged, status, [status] { status->refresh(); });
 }
 
 // Three lines:
-//   COM4: automático · gpsd /dev/ttyACM0      what the port opens (and what was found)
-//   Conectado · 9600 bd                       the link
-//   Sin posición · 3 sat · hace 31 s          the fix, its age, and what was logged
+//   COM4: automático · gpsd /dev/ttyACM0       what the port opens (and what was found)
+//   Conectado · 9600 bd · LOG: 12 · 1 marca    the link, and what was logged
+//   3D · HDOP 0.9 · 9/23 sat · hace 0 s        the fix and the sky, and the fix's age
+//   Sin posición · 12 en vista, 5 con señal    ... or why there is none yet
 std::string GpsScreen::statusText() const {
     const GpsStatus s = gps_->status();
     const bool connected = s.link != GpsLink::Idle && s.link != GpsLink::OpenFailed && s.link != GpsLink::Disconnected;
@@ -223,30 +238,39 @@ std::string GpsScreen::statusText() const {
     std::string first = portDescription(port);
     if (connected && !s.chosen.empty()) first += kDot + fromUtf8(s.chosen);
 
-    std::string second;
+    std::vector<std::string> second;
     if (s.link == GpsLink::Reconnecting) {
-        second = "Reconectando";  // to what, the first line says
+        second.push_back("Reconectando");  // to what, the first line says
     } else if (s.link != GpsLink::Idle) {
-        second = linkWords(s);
-        if (s.baud && s.link != GpsLink::Hunting && s.link != GpsLink::Searching) second += kDot + std::to_string(s.baud) + " bd";
+        second.push_back(linkWords(s));
+        if (s.baud && s.link != GpsLink::Hunting && s.link != GpsLink::Searching && !gps_->logStopped())
+            second.push_back(std::to_string(s.baud) + " bd");
     }
+    if (gps_->logStopped()) second.push_back("LOG detenido: " + *gps_->logStopped());
+    else if (gps_->lLog) second.push_back("LOG: " + std::to_string(s.records));
+    if (s.markers) second.push_back(std::to_string(s.markers) + (s.markers == 1 ? " marca" : " marcas"));
 
     std::vector<std::string> third;
-    if (connected && s.link != GpsLink::Searching && s.link != GpsLink::Looking && s.link != GpsLink::Connecting) {
+    const bool searching = s.link == GpsLink::Searching || s.link == GpsLink::Looking || s.link == GpsLink::Connecting;
+    if (connected && !searching) {
         const FixQuality q = gps_->quality;
+        const bool heard = q != FixQuality::Unknown || gps_->sky().satellitesSent;
         if (q == FixQuality::Manual) third.push_back("Manual");
         else if (q == FixQuality::Simulated) third.push_back(fromUtf8("Simulación"));
-        else if (!gps_->fixHeld() && q != FixQuality::Unknown) third.push_back(fromUtf8("Sin posición"));
-        else if (q == FixQuality::Estimated) third.push_back("Estimada");
-        if (!gps_->fixHeld() && gps_->cSats) third.push_back(std::to_string(static_cast<long long>(VAL(*gps_->cSats).value())) + " sat");
+        else if (q == FixQuality::Estimated && gps_->fixHeld()) third.push_back("Estimada");
+        if (gps_->fixHeld()) {
+            third.push_back(skyWords(*gps_));
+        } else if (heard) {
+            if (q != FixQuality::Manual && q != FixQuality::Simulated) third.push_back(fromUtf8("Sin posición"));
+            if (gps_->sky().satellitesSent) third.push_back(skyWords(*gps_));
+            else if (gps_->cSats) third.push_back(std::to_string(static_cast<long long>(VAL(*gps_->cSats).value())) + " sat");
+        }
     }
-    if (s.lastFix) third.push_back("Pos. de hace " + std::to_string(secondsSince(*s.lastFix)) + " s");
-    if (gps_->logStopped()) third.push_back("LOG detenido: " + *gps_->logStopped());
-    else if (gps_->lLog) third.push_back("LOG: " + std::to_string(s.records));
-    if (s.markers) third.push_back(std::to_string(s.markers) + (s.markers == 1 ? " marca" : " marcas"));
+    if (s.lastFix)
+        third.push_back((third.empty() ? "Pos. de hace " : "hace ") + std::to_string(secondsSince(*s.lastFix)) + " s");
 
     std::string text = fitted(first);
-    if (!second.empty()) text += "\n" + fitted(second);
+    if (!second.empty()) text += "\n" + fitted(joined(second));
     if (!third.empty()) text += (second.empty() ? "\n\n" : "\n") + fitted(joined(third));
     return text;
 }
@@ -259,6 +283,7 @@ bool GpsScreen::stale() const {
 
 void GpsScreen::refreshControls() {
     for (QWidget* control : window_->form().controls()) window_->form().refresh(control);
+    if (sky_ && sky_->isVisible()) sky_->refresh(*gps_);
     tellLogFailure();
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,7 @@ namespace zentrav {
 
 class DropDown;
 class Label;
+class SkyPanel;
 class TGps;
 class Timer;
 class Window;
@@ -61,6 +63,7 @@ private:
     DropDown* ports_ = nullptr;
     Label* status_ = nullptr;
     QCheckBox* log_ = nullptr;
+    QPointer<SkyPanel> sky_;  // made at the first CIELO; goes with the window
 };
 
 // Opens the GPS window and returns true at once; the window then lives on its own events.
