@@ -136,11 +136,35 @@ TEST(NmeaCommand, ReadsOfAGivenSize) {
         ASSERT_EQ(out.size(), c.ticks) << c.what;
         EXPECT_NE(out.back().find(c.part), std::string::npos) << c.what << ": " << out.back();
     }
-    // Each line is one read, however long.
-    const std::string longLine = std::string(1500, 'x') + "\n" + kGga;
-    const test::ProcessResult r = cli({"nmea", "--lines"}, longLine);
-    EXPECT_EQ(lines(r.out).size(), 2u) << r.err;
-    EXPECT_NE(r.out.find(R"("cTime":"12:35:19")"), std::string::npos);
+}
+
+// Each line is one read; of a line longer than any sentence only one sentence's worth is kept, and
+// the rest is skipped and counted: what follows is decoded as ever.
+TEST(NmeaCommand, AnOverLongLineKeepsOneSentencesWorth) {
+    const struct {
+        const char* what;
+        std::string input;
+        std::size_t ticks;
+        std::string firstPiece;  // aNMEA[0] of the first read
+        std::string err;
+    } cases[] = {
+        {"a line of 1024 bytes is whole", std::string(1024, 'x') + "\n" + kGga, 2, std::string(1024, 'x') + "\\n", ""},
+        {"a line of 1500 bytes", std::string(1500, 'x') + "\n" + kGga, 2, std::string(1024, 'x') + "\\n",
+         "zentrav-cli nmea: 1 line(s) longer than 1024 bytes: 476 bytes skipped beyond their first 1024\n"},
+        {"a megabyte of NUL bytes without a line end", std::string(1 << 20, '\0') + "\n" + kGga, 2, "",
+         "zentrav-cli nmea: 1 line(s) longer than 1024 bytes: 1047552 bytes skipped beyond their first 1024\n"},
+        {"the last line, long and without its end", kGga + std::string(3000, 'y'), 2, kGga.substr(1, kGga.size() - 3) + "\\r\\n",
+         "zentrav-cli nmea: 1 line(s) longer than 1024 bytes: 1976 bytes skipped beyond their first 1024\n"},
+    };
+    for (const auto& c : cases) {
+        const test::ProcessResult r = cli({"nmea", "--lines"}, c.input);
+        EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
+        const std::vector<std::string> out = lines(r.out);
+        ASSERT_EQ(out.size(), c.ticks) << c.what;
+        EXPECT_EQ(out[0].substr(0, 12 + c.firstPiece.size()), "{\"aNMEA\":[\"" + c.firstPiece + "\"") << c.what;
+        EXPECT_NE(r.out.find(R"("cTime":"12:35:19")"), std::string::npos) << c.what;
+        EXPECT_EQ(r.err, c.err) << c.what;
+    }
 }
 
 TEST(NmeaCommand, TextsAreUtf8AndEscaped) {
