@@ -151,6 +151,14 @@ int runWatch(const std::vector<std::string>& args) {
         if (g_stop) break;
         const int closed = gps.readsClosed();
         timers.fireDue();
+        tell();
+        // A source that turned out not to open (a host not found, a connection refused) has said
+        // why on standard error.
+        if (gps.status().link == GpsLink::OpenFailed) {
+            gps.End();
+            closeAllTables();
+            return kExitFailure;
+        }
         if (gps.readsClosed() == closed) continue;  // a tick's read began, or nothing was due
         ++ticks;
         std::fputs((receiverJson(gps) + "\n").c_str(), stdout);

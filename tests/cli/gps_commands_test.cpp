@@ -2,13 +2,17 @@
 // and the simulator's line read through the serial layer.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <thread>
 
@@ -505,6 +509,33 @@ TEST(WatchCommand, CtrlCEndsItWithTheTablesClosed) {
     }
 }
 
+// A name server that never answers, for real: the machine's resolver pointed at a silent UDP
+// socket of the test's own, through a resolv.conf bound over the system's in a private mount
+// namespace. watch says what it waits for, and Ctrl-C ends it at once all the same.
+TEST(WatchCommand, CtrlCWhileTheNameServerSaysNothing) {
+    test::TempDir dir;
+    const int silent = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(53);
+    a.sin_addr.s_addr = htonl(0x7f00004d);  // 127.0.0.77
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << std::strerror(errno);
+    test::writeFile(dir.file("resolv.conf"), "nameserver 127.0.0.77\noptions timeout:30 attempts:1\n");
+    test::Process watch("/usr/bin/unshare",
+                        {"-m", "/bin/sh", "-c",
+                         "mount --bind \"$0\" /etc/resolv.conf && exec \"$1\" watch COM4", dir.file("resolv.conf"),
+                         test::builtProgram("zentrav-cli")},
+                        {{"ZENTRAV_COM4", "tcp://gps.example.org:10110"}});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_TRUE(watch.running()) << "still waiting for the name";
+    watch.kill(SIGINT);
+    const test::ProcessResult r = watch.wait(2000);
+    close(silent);
+    ASSERT_TRUE(r.exited) << "Ctrl-C ends it while the lookup waits";
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("Buscando gps.example.org"), std::string::npos) << r.err;
+}
+
 TEST(WatchCommand, APortThatDoesNotOpenSaysWhy) {
     const test::ProcessResult r = test::run(test::builtProgram("zentrav-cli"), {"watch", "COM4", "--ticks", "1"},
                                             {{"ZENTRAV_COM4", "/nonexistent/ttyACM0"}});
@@ -512,6 +543,12 @@ TEST(WatchCommand, APortThatDoesNotOpenSaysWhy) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "zentrav-cli watch: Fallo al abrir Com4:: No existe \"/nonexistent/ttyACM0\": el receptor no est\xc3\xa1 "
                      "conectado o tiene otro nombre (mejor el de /dev/serial/by-id)\n");
+    // A connection refused is known only once it has been tried: the same end.
+    const test::ProcessResult refused = test::run(test::builtProgram("zentrav-cli"), {"watch", "COM4"},
+                                                  {{"ZENTRAV_COM4", "tcp://127.0.0.1:9"}});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("zentrav-cli watch: Fallo al abrir Com4:: Nadie atiende en 127.0.0.1:9\n"), std::string::npos)
+        << refused.err;
 }
 
 }  // namespace
