@@ -137,7 +137,7 @@ int runWatch(const std::vector<std::string>& args) {
     std::string said;
     auto tell = [&] {
         std::string words = linkWords(gps.status());
-        if (gps.status().baud && gps.status().link != GpsLink::Hunting)
+        if (gps.status().baud && gps.status().link != GpsLink::Hunting && gps.status().link != GpsLink::Searching)
             words += " (" + std::to_string(gps.status().baud) + " baudios)";
         if (words != said) std::cerr << "zentrav-cli watch: " << comPortName(o.port) << " " << toUtf8(words) << std::endl;
         said = words;
