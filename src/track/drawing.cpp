@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "track/markup.h"
+
 namespace zentrav {
 
 namespace {
@@ -26,20 +28,6 @@ std::string colour(const Colour& c) {
 std::string paint(const char* what, const Colour& c) {
     std::string out = std::string(" ") + what + "=\"" + colour(c) + "\"";
     if (c.alpha < 1) out += std::string(" ") + what + "-opacity=\"" + num(c.alpha) + "\"";
-    return out;
-}
-
-std::string escaped(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
-        }
-    }
     return out;
 }
 
@@ -69,7 +57,7 @@ struct SvgShape {
         if (t.haloWidth > 0)
             out += paint("stroke", t.halo) + " stroke-width=\"" + num(t.haloWidth * 2) +
                    "\" stroke-linejoin=\"round\" paint-order=\"stroke\"";
-        out += ">" + escaped(t.text) + "</text>\n";
+        out += ">" + xmlEscaped(t.text) + "</text>\n";
     }
 };
 
