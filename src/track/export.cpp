@@ -451,7 +451,7 @@ void putCsvField(ByteSink& out, const DbfFile& file, const std::string& record, 
         out.put('-');
         out.put(raw.substr(6, 2));
         return;
-    case 'C': putCsvText(out, toUtf8(RTRIM(raw))); return;
+    case 'C': putCsvText(out, toUtf8(RTRIM(file.fieldValue(record, i).text()))); return;  // from the table's code page
     default: putCsvText(out, toUtf8(valueText(file.fieldValue(record, i))));
     }
 }
