@@ -106,9 +106,13 @@ Figure numberField(const DbfFile& file, const std::string& record, int field, do
     return Figure::Given;
 }
 
-// Satellites in use are a whole number (GPX's nonNegativeInteger, KML's int): a value beyond the
-// range of int is no count of satellites and is left out rather than converted.
-constexpr double kMostSatellites = std::numeric_limits<int>::max();
+// Satellites in use are a whole number (GPX's nonNegativeInteger, KML's int): a value whose whole
+// part is beyond the range of int is no count of satellites and is left out rather than converted
+// (the conversion would be undefined).
+bool fitsInt(double v) {
+    return v > static_cast<double>(std::numeric_limits<int>::min()) - 1 &&
+           v < static_cast<double>(std::numeric_limits<int>::max()) + 1;
+}
 
 [[noreturn]] void notALog(const std::string& path, const std::string& why) {
     throw RuntimeError(fromUtf8("La tabla no es un registro de posiciones: " + why), "TRACKLOG",
@@ -208,7 +212,7 @@ bool TrackLog::decode(TrackPoint& p) {
     p.satellites.reset();
     if (sat_ >= 0) {
         const Figure f = numberField(*file_, record_, sat_, v, scratch);
-        if (f == Figure::Given && std::fabs(v) <= kMostSatellites) p.satellites = static_cast<int>(v);
+        if (f == Figure::Given && fitsInt(v)) p.satellites = static_cast<int>(v);
         else unfit += f != Figure::Absent;
     }
     if (p.lat == 0 && p.lon == 0 && p.satellites.value_or(0) <= 0) return false;
