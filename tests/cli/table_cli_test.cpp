@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -95,6 +96,54 @@ TEST(TableCli, AFolderOrAPipeIsNamedForWhatItIs) {
         EXPECT_EQ(r.status, 1) << ::testing::PrintToString(c.args);
         EXPECT_EQ(r.err, c.message) << ::testing::PrintToString(c.args);
         EXPECT_EQ(r.out, "") << ::testing::PrintToString(c.args);
+    }
+}
+
+// What the program asks of the system to make a file, seen by strace: the data written under a
+// temporary name and put on the device, then the name given (never over a table already there),
+// then the folder's entry put on the device, so that after a power cut the name holds the whole
+// file. For a new log and for an export.
+TEST(TableCli, NewFilesReachTheDeviceWithTheirNames) {
+    test::TempDir dir;
+    const std::string folder = dir.path().substr(0, dir.path().size() - 1);
+    const std::string recording = std::string(ZENTRAV_SOURCE_DIR) + "/tests/track/fixtures/castellon.nmea";
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string name;
+        const char* rename;  // how the name is given
+    } cases[] = {
+        {"a new log", {"nmea", "--lines", "--log", "--dir", dir.path(), recording}, "gps.dbf",
+         R"re(renameat2\(AT_FDCWD, "([^"]+)", AT_FDCWD, "([^"]+)", RENAME_NOREPLACE\) = 0)re"},
+        {"an export", {"export", "-o", dir.file("trip.gpx"), dir.file("gps.dbf")}, "trip.gpx",
+         R"re(rename\("([^"]+)", "([^"]+)"\) = 0)re"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"-f", "-qq", "-e", "trace=openat,fsync,fdatasync,rename,renameat2,link",
+                                         "-o", dir.file("trace"), test::builtProgram("zentrav-cli")};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const test::ProcessResult r = test::run("/usr/bin/strace", args, {}, std::nullopt, 60000);
+        ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
+        const std::string trace = test::readFile(dir.file("trace"));
+        // The steps, in this order.
+        const std::string temp = folder + "/." + c.name + ".";
+        const std::regex created("openat\\(AT_FDCWD, \"(" + temp + "[^\"]+)\", [^)]*O_CREAT\\|O_EXCL[^)]*\\) = ([0-9]+)");
+        const std::regex renamed(c.rename);
+        const std::regex folderOpened("openat\\(AT_FDCWD, \"" + folder + "\", [^)]*O_DIRECTORY\\) = ([0-9]+)");
+        std::string tempName, tempFd, folderFd;
+        int step = 0;
+        std::stringstream lines(trace);
+        for (std::string line; std::getline(lines, line);) {
+            std::smatch m;
+            if (step == 0 && std::regex_search(line, m, created)) tempName = m[1], tempFd = m[2], step = 1;
+            else if (step == 1 && line.find(" fsync(" + tempFd + ") ") != std::string::npos && line.find("= 0") != std::string::npos) step = 2;
+            else if (step == 2 && std::regex_search(line, m, renamed) && m[1] == tempName && m[2] == dir.file(c.name)) step = 3;
+            else if (step == 3 && std::regex_search(line, m, folderOpened)) folderFd = m[1], step = 4;
+            else if (step == 4 && line.find(" fsync(" + folderFd + ") ") != std::string::npos && line.find("= 0") != std::string::npos) step = 5;
+        }
+        EXPECT_EQ(step, 5) << c.what << ": the steps seen: " << step
+                           << " (1 temporary file made, 2 on the device, 3 named, 4 folder opened, 5 folder on the device)\n"
+                           << trace.substr(0, 3000);
     }
 }
 
