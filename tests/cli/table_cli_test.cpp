@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <filesystem>
 #include <memory>
 #include <regex>
@@ -122,7 +124,11 @@ TEST(TableCli, NewFilesReachTheDeviceWithTheirNames) {
         std::vector<std::string> args = {"-f", "-qq", "-e", "trace=openat,fsync,fdatasync,rename,renameat2,link",
                                          "-o", dir.file("trace"), test::builtProgram("zentrav-cli")};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        const test::ProcessResult r = test::run("/usr/bin/strace", args, {}, std::nullopt, 60000);
+        // LeakSanitizer (in the sanitizer build) cannot work under ptrace: it is left out of this run.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        const std::map<std::string, std::string> env = {
+            {"ASAN_OPTIONS", std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0"}};
+        const test::ProcessResult r = test::run("/usr/bin/strace", args, env, std::nullopt, 60000);
         ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
         const std::string trace = test::readFile(dir.file("trace"));
         // The steps, in this order.
