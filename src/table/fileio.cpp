@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,12 +15,24 @@ namespace zentrav {
 
 namespace {
 
-constexpr mode_t kNewFileMode = 0666;  // as any new file, less the user's mask
+constexpr mode_t kNewFileMode = 0666;  // as any new file, less the user's mask (the kernel applies it)
+// The temporary name: "." + the final name (cut when long) + "." + random letters and digits.
+constexpr std::size_t kTempNameChars = 200;
+constexpr std::size_t kTempSuffixChars = 8;
+constexpr int kTempNameAttempts = 100;
 
-mode_t userMask() {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return mask;
+std::string randomSuffix() {
+    static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[kTempSuffixChars] = {};
+    if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        // No randomness at hand: the process and a counter are unique enough with O_EXCL's retry.
+        static unsigned counter = 0;
+        const unsigned long long seed = (static_cast<unsigned long long>(getpid()) << 20) ^ ++counter;
+        for (std::size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(seed >> (i * 5));
+    }
+    std::string s;
+    for (const unsigned char b : bytes) s += kChars[b % (sizeof kChars - 1)];
+    return s;
 }
 
 std::string folderOf(const std::string& path) {
@@ -112,15 +125,18 @@ NewFile::NewFile(const std::string& path, const char* operation) : path_(path), 
     const std::string name = nameOf(path);
     if (name.empty() || name == "." || name == ".." || (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
         fail("No se puede crear el fichero", EISDIR);
-    // Hidden, and named so that no search for the final name (whatever its case) meets it.
-    temp_ = folderOf(path) + "/." + name + ".XXXXXX";
-    fd_ = mkostemp(temp_.data(), O_CLOEXEC);
+    // Hidden, and named so that no search for the final name (whatever its case) meets it; made
+    // with O_EXCL, so that it is this writer's own.
+    for (int attempt = 0; attempt < kTempNameAttempts && fd_ < 0; ++attempt) {
+        temp_ = folderOf(path) + "/." + name.substr(0, kTempNameChars) + "." + randomSuffix();
+        fd_ = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
+        if (fd_ < 0 && errno != EEXIST) break;
+    }
     if (fd_ < 0) {
         const int err = errno;
         temp_.clear();
         fail("No se puede crear el fichero", err);
     }
-    fchmod(fd_, kNewFileMode & ~userMask());
 }
 
 NewFile::~NewFile() {

@@ -313,6 +313,15 @@ TEST(OutputFile, AppearsWholeOrNotAtAll) {
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{"trip.gpx"}) << "no partial file left behind";
     EXPECT_THROW(OutputFile(dir.file("no/such/folder.gpx")), RuntimeError);
+
+    // A name as long as a file name may be: the temporary one beside it still fits.
+    const std::string longest = std::string(251, 'a') + ".gpx";
+    {
+        OutputFile out(dir.file(longest));
+        out.put("a long name");
+        out.commit();
+    }
+    EXPECT_EQ(test::readFile(dir.file(longest)), "a long name");
 }
 
 // What waits beyond the buffer goes to a temporary file and comes back whole, in order, once; the
