@@ -5,6 +5,7 @@
 #include "core/date.h"
 #include "core/number.h"
 #include "core/text.h"
+#include "table/codepage.h"
 #include "table/dbf.h"
 #include "track/markup.h"
 
@@ -438,8 +439,10 @@ void putCsvField(ByteSink& out, const DbfFile& file, const std::string& record, 
     switch (f.type) {
     case 'N':
     case 'F': {
+        // As stored: digits as they are; anything else a writer left there is text of the table's
+        // code page, and goes out as UTF-8 like every other text.
         const std::string text = ALLTRIM(raw);
-        if (!text.empty() && text.find('*') == std::string::npos) out.put(text);
+        if (!text.empty() && text.find('*') == std::string::npos) putCsvText(out, toUtf8(toProgramText(file.codePage(), text)));
         return;
     }
     case 'D':

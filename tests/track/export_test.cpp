@@ -272,19 +272,20 @@ TEST(Export, KmlPointsWithoutATime) {
 )");
 }
 
-// CSV texts come from the table's own code page: "é" and "ñ" of DOS 850 are bytes 0x82 and 0xA4.
+// CSV texts come from the table's own code page: "é" and "ñ" of DOS 850 are bytes 0x82 and 0xA4;
+// so do bytes another writer left in a numeric field, so that the file is UTF-8 throughout.
 TEST(Export, CsvTextsInTheTablesCodePage) {
     test::TempDir dir;
     const std::string path = dir.file("marker.dbf");
-    test::writeTable(path, {{"LAT", 'N', 10, 6}, {"LON", 'N', 10, 6}, {"TXT1", 'C', 12, 0}},
-                     {"  39.986400 -0.051300Caf\x82 Espa\xa4" "a "});
+    test::writeTable(path, {{"LAT", 'N', 10, 6}, {"LON", 'N', 10, 6}, {"TXT1", 'C', 12, 0}, {"ALT", 'N', 4, 0}},
+                     {"  39.986400 -0.051300Caf\x82 Espa\xa4" "a " "  5\x82"});
     std::string bytes = test::readFile(path);
     bytes[29] = 0x02;  // the language byte: DOS 850
     test::writeFile(path, bytes);
     TrackLog log(path);
     StringSink out;
     exportTrack(log, {}, TrackFormat::Csv, kDefaultSplitGapSeconds, out);
-    EXPECT_EQ(out.text(), "LAT,LON,TXT1\r\n39.986400,-0.051300,Café España\r\n");
+    EXPECT_EQ(out.text(), "LAT,LON,TXT1,ALT\r\n39.986400,-0.051300,Café España,5é\r\n");
 }
 
 TEST(OutputFile, AppearsWholeOrNotAtAll) {
