@@ -1,5 +1,6 @@
 #include "track/export.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/date.h"
@@ -22,9 +23,20 @@ std::string lowerAscii(std::string_view s) {
     return out;
 }
 
-void putXml(ByteSink& out, std::string_view utf8) { out.put(xmlEscaped(utf8)); }
+// Through one buffer kept for the run: a GeoJSON export writes a time a point.
+void putXml(ByteSink& out, std::string_view utf8) {
+    thread_local std::string escaped;
+    escaped.clear();
+    appendXmlEscaped(escaped, utf8);
+    out.put(escaped);
+}
 
-void putJsonString(ByteSink& out, std::string_view utf8) { out.put(jsonQuoted(utf8)); }
+void putJsonString(ByteSink& out, std::string_view utf8) {
+    thread_local std::string quoted;
+    quoted.clear();
+    appendJsonQuoted(quoted, utf8);
+    out.put(quoted);
+}
 
 std::string fixed(double v, int decimals) {
     char buf[64];
@@ -419,6 +431,11 @@ void writeGeoJson(TrackLog& log, const std::vector<Marker>& markers, double gap,
 //   FECHA,HORA,LAT,LON,SAT,ALT,VEL
 //   1994-03-23,12:35:19,48.117300,11.516667,8,545,41.44
 
+// Digits, signs and points: what a numeric field holds when no other writer left something else.
+bool isNumberText(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+'; });
+}
+
 void putCsvText(ByteSink& out, const std::string& utf8) {
     if (utf8.find_first_of(",\"\r\n") == std::string::npos) {
         out.put(utf8);
@@ -442,7 +459,9 @@ void putCsvField(ByteSink& out, const DbfFile& file, const std::string& record, 
         // As stored: digits as they are; anything else a writer left there is text of the table's
         // code page, and goes out as UTF-8 like every other text.
         const std::string text = ALLTRIM(raw);
-        if (!text.empty() && text.find('*') == std::string::npos) putCsvText(out, toUtf8(toProgramText(file.codePage(), text)));
+        if (text.empty() || text.find('*') != std::string::npos) return;
+        if (isNumberText(text)) out.put(text);  // the same in every code page, UTF-8 and needs no quotes
+        else putCsvText(out, toUtf8(toProgramText(file.codePage(), text)));
         return;
     }
     case 'D':
@@ -454,7 +473,10 @@ void putCsvField(ByteSink& out, const DbfFile& file, const std::string& record, 
         out.put('-');
         out.put(raw.substr(6, 2));
         return;
-    case 'C': putCsvText(out, toUtf8(RTRIM(file.fieldValue(record, i).text()))); return;  // from the table's code page
+    case 'C':
+        // From the table's code page; in the program's own (the logs') the stored bytes are the text.
+        putCsvText(out, toUtf8(file.codePage() == CodePage::Windows1252 ? RTRIM(raw) : RTRIM(file.fieldValue(record, i).text())));
+        return;
     default: putCsvText(out, toUtf8(valueText(file.fieldValue(record, i))));
     }
 }

@@ -41,33 +41,52 @@ std::size_t utf8Sequence(std::string_view s, std::uint32_t& cp) {
     return n;
 }
 
-// Walks the text by characters: each ASCII byte to `ascii`, each other well-formed sequence
-// (its code point and bytes) to `other`; an ill-formed byte is U+FFFD.
-template <class Ascii, class Other>
-void walkUtf8(std::string_view text, Ascii ascii, Other other) {
-    while (!text.empty()) {
+// Appends the text to `out`: runs of bytes that `plain` lets pass as they are, in one piece (most
+// texts are one such run); every well-formed multi-byte sequence through `other` (its code point
+// and bytes), an ill-formed byte as U+FFFD; every other ASCII byte through `ascii`.
+template <class Plain, class Ascii, class Other>
+void escapeUtf8(std::string& out, std::string_view text, Plain plain, Ascii ascii, Other other) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t run = i;
+        while (run < text.size() && plain(static_cast<unsigned char>(text[run]))) ++run;
+        out.append(text.data() + i, run - i);
+        i = run;
+        if (i == text.size()) break;
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ascii(text[i]);
+            ++i;
+            continue;
+        }
         std::uint32_t cp = 0;
-        const std::size_t n = utf8Sequence(text, cp);
+        const std::size_t n = utf8Sequence(text.substr(i), cp);
         if (n == 0) {
             other(0xFFFD, kReplacement);
-            text.remove_prefix(1);
-        } else if (n == 1) {
-            ascii(text[0]);
-            text.remove_prefix(1);
+            ++i;
         } else {
-            other(cp, text.substr(0, n));
-            text.remove_prefix(n);
+            other(cp, text.substr(i, n));
+            i += n;
         }
     }
 }
+
+bool printableAscii(unsigned char c) { return c >= 0x20 && c < 0x7F; }
 
 }  // namespace
 
 std::string xmlEscaped(std::string_view utf8) {
     std::string out;
-    out.reserve(utf8.size());
-    walkUtf8(
-        utf8,
+    appendXmlEscaped(out, utf8);
+    return out;
+}
+
+void appendXmlEscaped(std::string& out, std::string_view utf8) {
+    escapeUtf8(
+        out, utf8,
+        [](unsigned char c) {
+            return (printableAscii(c) && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'') || c == 0x7F ||
+                   c == '\t' || c == '\n';
+        },
         [&](char c) {
             switch (c) {
             case '&': out += "&amp;"; break;
@@ -75,21 +94,25 @@ std::string xmlEscaped(std::string_view utf8) {
             case '>': out += "&gt;"; break;
             case '"': out += "&quot;"; break;
             case '\'': out += "&apos;"; break;
-            default: out += static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' ? ' ' : c;
+            default: out += ' ';  // a control character, which XML 1.0 has no place for
             }
         },
         [&](std::uint32_t cp, std::string_view bytes) {
             if (cp == 0xFFFE || cp == 0xFFFF) out += ' ';
             else out += bytes;
         });
-    return out;
 }
 
 std::string jsonQuoted(std::string_view utf8) {
-    std::string out = "\"";
-    out.reserve(utf8.size() + 2);
-    walkUtf8(
-        utf8,
+    std::string out;
+    appendJsonQuoted(out, utf8);
+    return out;
+}
+
+void appendJsonQuoted(std::string& out, std::string_view utf8) {
+    out += '"';
+    escapeUtf8(
+        out, utf8, [](unsigned char c) { return printableAscii(c) && c != '"' && c != '\\'; },
         [&](char c) {
             switch (c) {
             case '"': out += "\\\""; break;
@@ -99,18 +122,15 @@ std::string jsonQuoted(std::string_view utf8) {
             case '\t': out += "\\t"; break;
             case '\b': out += "\\b"; break;
             case '\f': out += "\\f"; break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-                    char esc[8];
-                    std::snprintf(esc, sizeof esc, "\\u%04x", static_cast<unsigned>(c));
-                    out += esc;
-                } else {
-                    out += c;
-                }
+            default: {  // the other control characters and DEL
+                char esc[8];
+                std::snprintf(esc, sizeof esc, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+                out += esc;
+            }
             }
         },
         [&](std::uint32_t, std::string_view bytes) { out += bytes; });
-    return out + "\"";
+    out += '"';
 }
 
 }  // namespace zentrav

@@ -15,10 +15,12 @@ namespace zentrav {
 // place in XML 1.0 and become blanks (tab and line feed stay), as do U+FFFE and U+FFFF.
 //   Fuente & "km 3" <norte>   ->   Fuente &amp; &quot;km 3&quot; &lt;norte&gt;
 std::string xmlEscaped(std::string_view utf8);
+void appendXmlEscaped(std::string& out, std::string_view utf8);
 
 // A JSON string, quotes included (RFC 8259): " and \ escaped, \n \r \t \b \f by their short
 // escapes, every other control character and DEL as \u00XX.
 //   Año "1"\<tab>   ->   "Año \"1\"\\\t"
 std::string jsonQuoted(std::string_view utf8);
+void appendJsonQuoted(std::string& out, std::string_view utf8);
 
 }  // namespace zentrav

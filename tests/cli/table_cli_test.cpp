@@ -137,15 +137,18 @@ TEST(TableCli, NewFilesReachTheDeviceWithTheirNames) {
         const std::regex renamed(c.rename);
         const std::regex folderOpened("openat\\(AT_FDCWD, \"" + folder + "\", [^)]*O_DIRECTORY\\) = ([0-9]+)");
         std::string tempName, tempFd, folderFd;
+        const auto synced = [](const std::string& line, const std::string& fd) {
+            return line.find(" fsync(" + fd + ") ") != std::string::npos && line.find("= 0") != std::string::npos;
+        };
         int step = 0;
         std::stringstream lines(trace);
         for (std::string line; std::getline(lines, line);) {
             std::smatch m;
             if (step == 0 && std::regex_search(line, m, created)) tempName = m[1], tempFd = m[2], step = 1;
-            else if (step == 1 && line.find(" fsync(" + tempFd + ") ") != std::string::npos && line.find("= 0") != std::string::npos) step = 2;
+            else if (step == 1 && synced(line, tempFd)) step = 2;
             else if (step == 2 && std::regex_search(line, m, renamed) && m[1] == tempName && m[2] == dir.file(c.name)) step = 3;
             else if (step == 3 && std::regex_search(line, m, folderOpened)) folderFd = m[1], step = 4;
-            else if (step == 4 && line.find(" fsync(" + folderFd + ") ") != std::string::npos && line.find("= 0") != std::string::npos) step = 5;
+            else if (step == 4 && synced(line, folderFd)) step = 5;
         }
         EXPECT_EQ(step, 5) << c.what << ": the steps seen: " << step
                            << " (1 temporary file made, 2 on the device, 3 named, 4 folder opened, 5 folder on the device)\n"
