@@ -229,7 +229,8 @@ TEST(TableCli, TwoLoggersStartedTogetherLoseNothing) {
         const test::ProcessResult& logged = a.status == 0 ? a : b;
         EXPECT_EQ(logged.status, 0) << logged.err;
         EXPECT_EQ(refused.status, 1);
-        EXPECT_EQ(refused.err, "zentrav-cli: El fichero está en uso por otro programa (useTable): " + log + "\n");
+        EXPECT_EQ(refused.err, "zentrav-cli nmea: LOG detenido: no se puede escribir: El fichero está en uso por otro programa: " +
+                                   log + "\n");
         EXPECT_EQ(records, run) << "nothing of the run that logged is lost";
         EXPECT_EQ(read, runRead);
     }
