@@ -5,6 +5,7 @@
 
 #include "kit/minimise.h"
 
+#include "kit/accessible.h"
 #include "kit/dialog.h"
 #include "kit/screen.h"
 #include "kit/units.h"
@@ -16,6 +17,7 @@ constexpr int kActivationRetryMs = 50;
 }
 
 Window::Window(const QString& title, QWidget* parent) : QWidget(parent, Qt::Window), form_(new Form(this)) {
+    installKitAccessibility();
     // On the pocket screen the window covers the screen, as a window of its own does on the device.
     placeOnScreen(this, PanelFrame::Plain);
     setWindowTitle(title);
