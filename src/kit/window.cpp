@@ -1,6 +1,9 @@
 #include "kit/window.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include "kit/minimise.h"
@@ -60,6 +63,19 @@ void Window::closeEvent(QCloseEvent* event) {
     form_->dropLeave();
     event->accept();
     emit closed();
+}
+
+void Window::keyPressEvent(QKeyEvent* event) {
+    // A push button takes Enter only inside a dialog (its auto-default): here the key comes on to
+    // the window, which presses the button that has the focus.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && button && button->isEnabled() &&
+        isAncestorOf(button)) {
+        button->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void Window::changeEvent(QEvent* event) {

@@ -132,5 +132,47 @@ TEST(Readers, APanelLeavesOutWhatTheProgramHidOrOnlyDrew) {
     EXPECT_TRUE(read().endsWith("Con titulo|Zentrav")) << read().toStdString();
 }
 
+// Enter on the control that has the focus in a kit window (not a dialog): the buttons take it as
+// Space; a field moves on as before, and a drop-down list keeps its item.
+TEST(KitWindow, EnterPressesTheFocusedButton) {
+    Window window(QStringLiteral("Zentrav GPS"));
+    std::string text = "    ";
+    auto* field = window.addControl(new MaskedEdit, Form::kNoId, {5, 5, 80, 20});
+    field->bindText(text, "!!!!");
+    auto* list = window.addControl(new DropDown, Form::kNoId, {5, 30, 80, 20});
+    list->addItems({QStringLiteral("COM1"), QStringLiteral("COM2")});
+    auto* button = window.addControl(new QPushButton(QStringLiteral("CONECTAR")), Form::kNoId, {5, 60, 95, 25});
+    auto* check = window.addControl(new QCheckBox(QStringLiteral("LOG")), Form::kNoId, {5, 90, 60, 20});
+    int presses = 0;
+    window.form().onClick(button, [&] { ++presses; });
+    window.showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    const struct {
+        const char* name;
+        QWidget* focus;
+        Qt::Key key;
+        int presses;
+        bool checked;
+        QWidget* focusAfter;
+    } cases[] = {
+        {"Enter on a button", button, Qt::Key_Return, 1, false, button},
+        {"keypad Enter on a button", button, Qt::Key_Enter, 2, false, button},
+        {"Space on a button", button, Qt::Key_Space, 3, false, button},
+        {"Enter on a check box", check, Qt::Key_Return, 3, true, check},
+        {"Enter on a drop-down list", list, Qt::Key_Return, 3, true, list},
+        {"Enter in a field", field, Qt::Key_Return, 3, true, list},
+    };
+    for (const auto& c : cases) {
+        c.focus->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(test::waitFor([&] { return QApplication::focusWidget() == c.focus; })) << c.name;
+        QTest::keyClick(c.focus, c.key);
+        EXPECT_EQ(presses, c.presses) << c.name;
+        EXPECT_EQ(check->isChecked(), c.checked) << c.name;
+        EXPECT_EQ(QApplication::focusWidget(), c.focusAfter) << c.name;
+        EXPECT_EQ(QString::number(list->currentIndex()), "0") << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace zentrav
