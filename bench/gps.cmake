@@ -8,3 +8,11 @@ if(ZENTRAV_GUI AND TARGET zentrav_test_support)
   add_executable(gps_age_bench gps_age_bench.cpp)
   target_link_libraries(gps_age_bench PRIVATE zentrav_ui zentrav_test_support)
 endif()
+
+# CONECTAR to the first fix on screen with the automatic choice of COM4: a simulated receiver at
+# several speeds under a stable name, and gpsd (gpsfake).
+if(ZENTRAV_GUI AND TARGET zentrav_test_support)
+  add_executable(gps_connect_bench gps_connect_bench.cpp)
+  target_link_libraries(gps_connect_bench PRIVATE zentrav_ui zentrav_test_support)
+  target_compile_definitions(gps_connect_bench PRIVATE ZENTRAV_BINARY_DIR="${PROJECT_BINARY_DIR}")
+endif()

@@ -109,6 +109,9 @@ int runNmea(const std::vector<std::string>& args) {
     gps.End();
     closeAllTables();
     if (fd != 0) close(fd);
+    if (source.longLines())
+        std::cerr << "zentrav-cli nmea: " << source.longLines() << " line(s) longer than " << kSentenceBytes
+                  << " bytes: " << source.skippedBytes() << " bytes skipped beyond their first " << kSentenceBytes << "\n";
     if (failed) return kExitFailure;
     if (source.failed()) {
         std::cerr << "zentrav-cli nmea: read failed: " << std::strerror(errno) << "\n";

@@ -1,9 +1,12 @@
 // What the receiver's commands share.
 #include "cli/receiver_cli.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <iostream>
 
+#include "gps/framer.h"
 #include "gps/tgps.h"
 
 namespace zentrav::cli {
@@ -79,6 +82,71 @@ std::string receiverJson(const TGps& g) {
 int intArg(const std::vector<std::string>& args, std::size_t& i, const std::string& what, int lo, int hi) {
     if (i + 1 >= args.size()) throw UsageError("'" + args[i] + "' needs a value (" + what + ")");
     return wholeArg(args[++i], what, lo, hi);
+}
+
+namespace {
+
+constexpr std::size_t kChunkBytes = 64 * 1024;
+
+}  // namespace
+
+bool ReadSource::fill() {
+    chunk_.resize(kChunkBytes);
+    at_ = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd_, chunk_.data(), chunk_.size());
+        if (n > 0) {
+            chunk_.resize(static_cast<std::size_t>(n));
+            return true;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        chunk_.clear();
+        eof_ = true;
+        failed_ = n < 0;
+        return false;
+    }
+}
+
+std::optional<std::string> ReadSource::nextBlock() {
+    std::string block;
+    while (block.size() < size_) {
+        if (at_ == chunk_.size() && (eof_ || !fill())) break;
+        const std::size_t take = std::min(size_ - block.size(), chunk_.size() - at_);
+        block.append(chunk_, at_, take);
+        at_ += take;
+    }
+    if (block.empty()) return std::nullopt;
+    return block;
+}
+
+std::optional<std::string> ReadSource::next() {
+    if (!lines_) return nextBlock();
+    for (;;) {
+        if (at_ == chunk_.size() && (eof_ || !fill())) {
+            // The last line, without its line end.
+            if (line_.empty()) return std::nullopt;
+            skipping_ = false;
+            return std::exchange(line_, std::string());
+        }
+        const std::size_t nl = chunk_.find('\n', at_);
+        const std::size_t end = nl == std::string::npos ? chunk_.size() : nl + 1;
+        const std::size_t length = end - at_;
+        // The line end always goes with the line; of the rest, one sentence's worth.
+        const std::size_t content = length - (nl == std::string::npos ? 0 : 1);
+        const std::size_t room = kSentenceBytes - std::min(kSentenceBytes, line_.size());
+        const std::size_t kept = skipping_ ? 0 : std::min(content, room);
+        line_.append(chunk_, at_, kept);
+        if (kept < content) {
+            if (!skipping_) ++longLines_;
+            skipping_ = true;
+            skipped_ += content - kept;
+        }
+        at_ = end;
+        if (nl == std::string::npos) continue;
+        line_ += '\n';
+        skipping_ = false;
+        return std::exchange(line_, std::string());
+    }
 }
 
 bool reportLogFailure(TGps& gps, const std::string& who) {

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,44 +27,34 @@ constexpr int kExitFailure = 1;
 std::string receiverJson(const TGps& g);
 
 // The input cut into reads: lines (each with its line end) or blocks of a fixed size, taken from
-// the descriptor as they come, so that a live stream is answered tick by tick.
+// the descriptor as they come, so that a live stream is answered tick by tick. A line keeps at
+// most one sentence's worth (kSentenceBytes) and the rest of a longer one is skipped and counted:
+// memory stays small and time linear whatever the input.
 class ReadSource {
 public:
     ReadSource(int fd, bool lines, int size) : fd_(fd), lines_(lines), size_(static_cast<std::size_t>(size)) {}
     // The next read, or nothing at the end of the input.
-    std::optional<std::string> next() {
-        for (;;) {
-            if (lines_) {
-                const std::size_t nl = buffer_.find('\n');
-                if (nl != std::string::npos) return take(nl + 1);
-            } else if (buffer_.size() >= size_) {
-                return take(size_);
-            }
-            if (eof_) return buffer_.empty() ? std::nullopt : std::optional<std::string>(take(buffer_.size()));
-            fill();
-        }
-    }
+    std::optional<std::string> next();
     bool failed() const { return failed_; }
+    // Lines longer than a sentence, and the bytes skipped of them.
+    std::uint64_t longLines() const { return longLines_; }
+    std::uint64_t skippedBytes() const { return skipped_; }
 
 private:
-    std::string take(std::size_t n) {
-        std::string chunk = buffer_.substr(0, n);
-        buffer_.erase(0, n);
-        return chunk;
-    }
-    void fill() {
-        char buf[4096];
-        const ssize_t n = ::read(fd_, buf, sizeof buf);
-        if (n > 0) buffer_.append(buf, static_cast<std::size_t>(n));
-        else if (n == 0) eof_ = true;
-        else if (errno != EINTR) eof_ = failed_ = true;
-    }
+    bool fill();
+    std::optional<std::string> nextBlock();
+
     int fd_;
     bool lines_;
     std::size_t size_;
-    std::string buffer_;
+    std::string chunk_;  // bytes read and not yet taken, from at_
+    std::size_t at_ = 0;
+    std::string line_;   // the line under way, as far as it is kept
+    bool skipping_ = false;
     bool eof_ = false;
     bool failed_ = false;
+    std::uint64_t longLines_ = 0;
+    std::uint64_t skipped_ = 0;
 };
 
 // Tells on standard error, as one line, why a log of the receiver could not be written ("who:

@@ -137,7 +137,7 @@ int runWatch(const std::vector<std::string>& args) {
     std::string said;
     auto tell = [&] {
         std::string words = linkWords(gps.status());
-        if (gps.status().baud && gps.status().link != GpsLink::Hunting)
+        if (gps.status().baud && gps.status().link != GpsLink::Hunting && gps.status().link != GpsLink::Searching)
             words += " (" + std::to_string(gps.status().baud) + " baudios)";
         if (words != said) std::cerr << "zentrav-cli watch: " << comPortName(o.port) << " " << toUtf8(words) << std::endl;
         said = words;
@@ -151,6 +151,14 @@ int runWatch(const std::vector<std::string>& args) {
         if (g_stop) break;
         const int closed = gps.readsClosed();
         timers.fireDue();
+        tell();
+        // A source that turned out not to open (a host not found, a connection refused) has said
+        // why on standard error.
+        if (gps.status().link == GpsLink::OpenFailed) {
+            gps.End();
+            closeAllTables();
+            return kExitFailure;
+        }
         if (gps.readsClosed() == closed) continue;  // a tick's read began, or nothing was due
         ++ticks;
         std::fputs((receiverJson(gps) + "\n").c_str(), stdout);

@@ -5,12 +5,15 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTimer>
 
 #include <chrono>
+#include <vector>
 
 #include "app/globals.h"
 #include "core/number.h"
 #include "core/text.h"
+#include "gps/sky.h"
 #include "gps/tgps.h"
 #include "kit/controls.h"
 #include "kit/dialog.h"
@@ -19,6 +22,7 @@
 #include "kit/messagebox.h"
 #include "kit/qtext.h"
 #include "kit/window.h"
+#include "screens/skypanel.h"
 
 namespace zentrav {
 
@@ -35,6 +39,35 @@ constexpr int kMarkerTextLength = 25;  // a marker's text field holds 25 charact
 constexpr int kFirstMarkerField = 4001;
 
 std::string valueOf(const std::optional<std::string>& member) { return member.value_or(std::string()); }
+
+// The status line: three lines of about 40 characters.
+constexpr std::size_t kStatusLineChars = 40;
+constexpr const char* kDot = " \xb7 ";       // the middle dot between the parts of a line
+constexpr const char* kEllipsis = "\x85";     // "…"
+// A fix older than two ticks is no longer the receiver's position of now.
+constexpr int kFreshFixMs = 2 * kGpsTickMs;
+
+// A line cut to the status line's width: a long name loses its middle (its start and its end tell
+// receivers apart), anything else its end.
+std::string fitted(const std::string& line) {
+    if (line.size() <= kStatusLineChars) return line;
+    const std::size_t room = kStatusLineChars - 1;
+    return line.substr(0, room - room / 3) + kEllipsis + line.substr(line.size() - room / 3);
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string line;
+    for (const std::string& p : parts) {
+        if (p.empty()) continue;
+        if (!line.empty()) line += kDot;
+        line += p;
+    }
+    return line;
+}
+
+long long secondsSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - t).count();
+}
 
 // A field's text light grey while it shows no live fix, as the texts of disabled buttons are;
 // `live` is the field's own palette.
@@ -105,9 +138,14 @@ void GpsScreen::createControls() {
     field("Long.", {60, 50, 80, 20}, [&gps] { return valueOf(gps.cLong); });
     field("E/W", {145, 50, 20, 20}, [&gps] { return valueOf(gps.cEW); });
     label("Lat dec.", {5, 72, 50, 20});
-    field("Lat dec.", {60, 72, 80, 20}, [&gps] { return fixedFormat(gps.nLat, kDegreesPicture); }, true);
+    // Connected to a receiver that has given no position yet, the decimal degrees show none: 0,0 is
+    // a place, and not where the user stands.
+    auto noPosition = [&gps] { return gps.Connect() && !gps.hasPosition; };
+    field("Lat dec.", {60, 72, 80, 20},
+          [&gps, noPosition] { return noPosition() ? std::string() : fixedFormat(gps.nLat, kDegreesPicture); }, true);
     label("Lon dec.", {5, 94, 50, 20});
-    field("Lon dec.", {60, 94, 80, 20}, [&gps] { return fixedFormat(gps.nLong, kLongitudePicture); }, true);
+    field("Lon dec.", {60, 94, 80, 20},
+          [&gps, noPosition] { return noPosition() ? std::string() : fixedFormat(gps.nLong, kLongitudePicture); }, true);
     label("Fix", {5, 118, 50, 20});
     field("Fix", {60, 116, 30, 20}, [&gps] { return gps.cFix; });
     label("Sats", {80, 118, 50, 20});
@@ -126,6 +164,7 @@ void GpsScreen::createControls() {
     w.addControl(ports, Form::kNoId, {60, 204, 50, 20}, [ports] { ports->update(); });
     ports->bindText(port_);
     form.enableWhen(ports, [&gps] { return !gps.lGps; });
+    ports_ = ports;
 
     auto* connect = w.addControl(new QPushButton(QStringLiteral("CONECTAR")), Form::kNoId, {5, 244, 95, 25});
     form.enableWhen(connect, [&gps] { return !gps.Connect(); });
@@ -145,7 +184,8 @@ void GpsScreen::createControls() {
     });
 }
 
-// Below the buttons, after the 27 controls: the status line, "LOG" and "MARCA".
+// After the 27 controls: the status line below the buttons, and "LOG" and "MARCA" in the free
+// column right of the altitude, speed and locator.
 void GpsScreen::createLogControls() {
     Window& w = *window_;
     Form& form = w.form();
@@ -153,64 +193,120 @@ void GpsScreen::createLogControls() {
 
     auto* status = new Label;
     status->setAccessibleName(QStringLiteral("Estado"));
-    status->setWordWrap(true);
+    status->setWordWrap(false);
     status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     status->bind([this] { return statusText(); });
-    w.addControl(status, Form::kNoId, {5, 271, 230, 27}, [status] { status->refresh(); });
+    w.addControl(status, Form::kNoId, {5, 272, 232, 46}, [status] { status->refresh(); });
+    status_ = status;
 
-    auto* log = w.addControl(new QCheckBox(QStringLiteral("LOG")), Form::kNoId, {5, 298, 60, 20});
+    auto* log = w.addControl(new QCheckBox(QStringLiteral("LOG")), Form::kNoId, {130, 138, 60, 20});
     log->setAccessibleName(QStringLiteral("LOG"));
     form.onClick(log, [this, log, status] {
         gps_->Log(log->isChecked());
         status->refresh();
     });
+    log_ = log;
 
-    // A marker needs the receiver's date: the button follows it at every refresh.
+    // A marker needs a fix: the button follows it at every refresh.
     auto* marca = new QPushButton(QStringLiteral("MARCA"));
     marca->setEnabled(false);
-    w.addControl(marca, Form::kNoId, {110, 298, 95, 20},
-                 [marca, &gps] { marca->setEnabled(gps.Connect() && gps.cDate.has_value()); });
+    w.addControl(marca, Form::kNoId, {130, 160, 105, 20},
+                 [marca, &gps] { marca->setEnabled(gps.Connect() && gps.fixHeld() && gps.cDate.has_value()); });
     form.onClick(marca, [this] { askMarker(); });
+
+    // The sky, on a panel over the screen.
+    auto* cielo = w.addControl(new QPushButton(QStringLiteral("CIELO")), Form::kNoId, {130, 182, 105, 20});
+    form.onClick(cielo, [this] {
+        if (!sky_) sky_ = new SkyPanel(window_);
+        sky_->open(*gps_);
+    });
+
+    // The list says what each item opens, before any CONECTAR.
+    connect(ports_, &QComboBox::currentIndexChanged, status, [status] { status->refresh(); });
 }
 
-// Two lines of about 40 characters:
-//   Conectado · 4800 bd                       Reconectando a /dev/serial/by-i…GNSS-if00
-//   Pos. de hace 2 s · LOG: 12 · 1 marca      Pos. de hace 31 s
+// Three lines:
+//   COM4: automático · gpsd /dev/ttyACM0       what the port opens (and what was found)
+//   Conectado · 9600 bd · LOG: 12 · 1 marca    the link, and what was logged
+//   3D · HDOP 0.9 · 9/23 sat · hace 0 s        the fix and the sky, and the fix's age
+//   Sin posición · 12 en vista, 5 con señal    ... or why there is none yet
 std::string GpsScreen::statusText() const {
-    constexpr std::size_t kLineChars = 40;
     const GpsStatus s = gps_->status();
-    std::string line;
+    const bool connected = s.link != GpsLink::Idle && s.link != GpsLink::OpenFailed && s.link != GpsLink::Disconnected;
+    // Before CONECTAR the line follows the list; after, it names the port connected.
+    const int port = connected && s.port ? s.port : (ports_ ? ports_->currentIndex() + 1 : 0);
+    std::string first = portDescription(port);
+    if (connected && !s.chosen.empty()) first += kDot + fromUtf8(s.chosen);
+
+    std::vector<std::string> second;
     if (s.link == GpsLink::Reconnecting) {
-        const std::string words = "Reconectando a ";
-        const std::string name = fromUtf8(s.source);
-        const std::size_t room = kLineChars - words.size();
-        // The middle of a long stable name goes: its start and its end tell receivers apart.
-        line = words + (name.size() <= room ? name : name.substr(0, room / 2) + "\x85" +
-                                                         name.substr(name.size() - (room - room / 2 - 1)));
-    } else {
-        line = linkWords(s);
-        if (s.baud && s.link != GpsLink::Hunting) line += " \xb7 " + std::to_string(s.baud) + " bd";
+        second.push_back("Reconectando");  // to what, the first line says
+    } else if (s.link != GpsLink::Idle) {
+        second.push_back(linkWords(s));
+        if (s.baud && s.link != GpsLink::Hunting && s.link != GpsLink::Searching && !gps_->logStopped())
+            second.push_back(std::to_string(s.baud) + " bd");
     }
-    std::string second;
-    auto add = [&second](const std::string& part) { second += (second.empty() ? "" : " \xb7 ") + part; };
+    if (gps_->logStopped()) second.push_back("LOG detenido: " + *gps_->logStopped());
+    else if (gps_->lLog) second.push_back("LOG: " + std::to_string(s.records));
+    if (s.markers) second.push_back(std::to_string(s.markers) + (s.markers == 1 ? " marca" : " marcas"));
+
+    std::vector<std::string> third;
+    const bool searching = s.link == GpsLink::Searching || s.link == GpsLink::Looking || s.link == GpsLink::Connecting;
+    if (connected && !searching) {
+        const FixQuality q = gps_->quality;
+        const bool heard = q != FixQuality::Unknown || gps_->sky().satellitesSent;
+        if (q == FixQuality::Manual) third.push_back("Manual");
+        else if (q == FixQuality::Simulated) third.push_back(fromUtf8("Simulación"));
+        else if (q == FixQuality::Estimated && gps_->fixHeld()) third.push_back("Estimada");
+        if (gps_->fixHeld()) {
+            third.push_back(skyWords(*gps_));
+        } else if (heard) {
+            if (q != FixQuality::Manual && q != FixQuality::Simulated) third.push_back(fromUtf8("Sin posición"));
+            if (gps_->sky().satellitesSent) third.push_back(skyWords(*gps_));
+            else if (gps_->cSats) third.push_back(std::to_string(static_cast<long long>(VAL(*gps_->cSats).value())) + " sat");
+        }
+    }
     if (s.lastFix)
-        add("Pos. de hace " +
-            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - *s.lastFix).count()) +
-            " s");
-    if (gps_->lLog) add("LOG: " + std::to_string(s.records));
-    if (s.markers) add(std::to_string(s.markers) + (s.markers == 1 ? " marca" : " marcas"));
-    return second.empty() ? line : line + "\n" + second;
+        third.push_back((third.empty() ? "Pos. de hace " : "hace ") + std::to_string(secondsSince(*s.lastFix)) + " s");
+
+    std::string text = fitted(first);
+    if (!second.empty()) text += "\n" + fitted(joined(second));
+    if (!third.empty()) text += (second.empty() ? "\n\n" : "\n") + fitted(joined(third));
+    return text;
 }
 
-bool GpsScreen::stale() const { return gps_->status().link != GpsLink::Receiving; }
+bool GpsScreen::stale() const {
+    const FixQuality q = gps_->quality;
+    return gps_->status().link != GpsLink::Receiving || !gps_->fixHeld() || q == FixQuality::Manual ||
+           q == FixQuality::Simulated;
+}
 
 void GpsScreen::refreshControls() {
     for (QWidget* control : window_->form().controls()) window_->form().refresh(control);
+    if (sky_ && sky_->isVisible()) sky_->refresh(*gps_);
+    tellLogFailure();
+}
+
+// A log that could not be written: LOG unticked (the receiver has switched it off), and the
+// reason in a box, shown from the event loop so that nothing of the receiver waits for it.
+void GpsScreen::tellLogFailure() {
+    if (gps_->logStopped() && log_ && log_->isChecked()) log_->setChecked(false);
+    const std::optional<LogFailure> failure = gps_->takeLogFailure();
+    if (!failure) return;
+    QTimer::singleShot(0, window_, [text = logFailureText(*failure)] { programMessages().stop(text, kTitle); });
 }
 
 // The marker's three texts in one small box; "Aceptar" adds the marker, "Cancelar" and Escape add
 // nothing.
 void GpsScreen::askMarker() {
+    // A position that is not the receiver's of now is marked only when the user says so.
+    const GpsStatus status = gps_->status();
+    const long long age = status.lastFix ? secondsSince(*status.lastFix) : 0;
+    const bool fresh = status.lastFix && std::chrono::steady_clock::now() - *status.lastFix <
+                                             std::chrono::milliseconds(kFreshFixMs);
+    if ((status.link != GpsLink::Receiving || !fresh) &&
+        !programMessages().question("La posici\xf3n tiene " + std::to_string(age) + " s. \xbfMarcar igualmente?", "Marca"))
+        return;
     std::string texts[kMarkerTexts];
     // Owned by the window while it runs; gone with it if the window goes first.
     QPointer<Dialog> box = new Dialog(QStringLiteral("Marca"), QSize(220, 120), window_);

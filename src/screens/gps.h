@@ -6,14 +6,19 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <memory>
 #include <string>
 
 #include "kit/qtplatform.h"
 
+class QCheckBox;
+
 namespace zentrav {
 
+class DropDown;
 class Label;
+class SkyPanel;
 class TGps;
 class Timer;
 class Window;
@@ -43,6 +48,7 @@ private:
     void createControls();
     void createLogControls();
     void refreshControls();
+    void tellLogFailure();
     void askMarker();
     bool closeCheck();
 
@@ -54,6 +60,10 @@ private:
     QtCursors cursors_;
     std::unique_ptr<TGps> gps_;
     std::unique_ptr<Timer> refresh_;
+    DropDown* ports_ = nullptr;
+    Label* status_ = nullptr;
+    QCheckBox* log_ = nullptr;
+    QPointer<SkyPanel> sky_;  // made at the first CIELO; goes with the window
 };
 
 // Opens the GPS window and returns true at once; the window then lives on its own events.

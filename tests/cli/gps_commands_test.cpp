@@ -2,13 +2,17 @@
 // and the simulator's line read through the serial layer.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <thread>
 
@@ -136,11 +140,35 @@ TEST(NmeaCommand, ReadsOfAGivenSize) {
         ASSERT_EQ(out.size(), c.ticks) << c.what;
         EXPECT_NE(out.back().find(c.part), std::string::npos) << c.what << ": " << out.back();
     }
-    // Each line is one read, however long.
-    const std::string longLine = std::string(1500, 'x') + "\n" + kGga;
-    const test::ProcessResult r = cli({"nmea", "--lines"}, longLine);
-    EXPECT_EQ(lines(r.out).size(), 2u) << r.err;
-    EXPECT_NE(r.out.find(R"("cTime":"12:35:19")"), std::string::npos);
+}
+
+// Each line is one read; of a line longer than any sentence only one sentence's worth is kept, and
+// the rest is skipped and counted: what follows is decoded as ever.
+TEST(NmeaCommand, AnOverLongLineKeepsOneSentencesWorth) {
+    const struct {
+        const char* what;
+        std::string input;
+        std::size_t ticks;
+        std::string firstPiece;  // aNMEA[0] of the first read
+        std::string err;
+    } cases[] = {
+        {"a line of 1024 bytes is whole", std::string(1024, 'x') + "\n" + kGga, 2, std::string(1024, 'x') + "\\n", ""},
+        {"a line of 1500 bytes", std::string(1500, 'x') + "\n" + kGga, 2, std::string(1024, 'x') + "\\n",
+         "zentrav-cli nmea: 1 line(s) longer than 1024 bytes: 476 bytes skipped beyond their first 1024\n"},
+        {"a megabyte of NUL bytes without a line end", std::string(1 << 20, '\0') + "\n" + kGga, 2, "",
+         "zentrav-cli nmea: 1 line(s) longer than 1024 bytes: 1047552 bytes skipped beyond their first 1024\n"},
+        {"the last line, long and without its end", kGga + std::string(3000, 'y'), 2, kGga.substr(1, kGga.size() - 3) + "\\r\\n",
+         "zentrav-cli nmea: 1 line(s) longer than 1024 bytes: 1976 bytes skipped beyond their first 1024\n"},
+    };
+    for (const auto& c : cases) {
+        const test::ProcessResult r = cli({"nmea", "--lines"}, c.input);
+        EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
+        const std::vector<std::string> out = lines(r.out);
+        ASSERT_EQ(out.size(), c.ticks) << c.what;
+        EXPECT_EQ(out[0].substr(0, 12 + c.firstPiece.size()), "{\"aNMEA\":[\"" + c.firstPiece + "\"") << c.what;
+        EXPECT_NE(r.out.find(R"("cTime":"12:35:19")"), std::string::npos) << c.what;
+        EXPECT_EQ(r.err, c.err) << c.what;
+    }
 }
 
 TEST(NmeaCommand, TextsAreUtf8AndEscaped) {
@@ -481,6 +509,33 @@ TEST(WatchCommand, CtrlCEndsItWithTheTablesClosed) {
     }
 }
 
+// A name server that never answers, for real: the machine's resolver pointed at a silent UDP
+// socket of the test's own, through a resolv.conf bound over the system's in a private mount
+// namespace. watch says what it waits for, and Ctrl-C ends it at once all the same.
+TEST(WatchCommand, CtrlCWhileTheNameServerSaysNothing) {
+    test::TempDir dir;
+    const int silent = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(53);
+    a.sin_addr.s_addr = htonl(0x7f00004d);  // 127.0.0.77
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << std::strerror(errno);
+    test::writeFile(dir.file("resolv.conf"), "nameserver 127.0.0.77\noptions timeout:30 attempts:1\n");
+    test::Process watch("/usr/bin/unshare",
+                        {"-m", "/bin/sh", "-c",
+                         "mount --bind \"$0\" /etc/resolv.conf && exec \"$1\" watch COM4", dir.file("resolv.conf"),
+                         test::builtProgram("zentrav-cli")},
+                        {{"ZENTRAV_COM4", "tcp://gps.example.org:10110"}});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_TRUE(watch.running()) << "still waiting for the name";
+    watch.kill(SIGINT);
+    const test::ProcessResult r = watch.wait(2000);
+    close(silent);
+    ASSERT_TRUE(r.exited) << "Ctrl-C ends it while the lookup waits";
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("Buscando gps.example.org"), std::string::npos) << r.err;
+}
+
 TEST(WatchCommand, APortThatDoesNotOpenSaysWhy) {
     const test::ProcessResult r = test::run(test::builtProgram("zentrav-cli"), {"watch", "COM4", "--ticks", "1"},
                                             {{"ZENTRAV_COM4", "/nonexistent/ttyACM0"}});
@@ -488,6 +543,12 @@ TEST(WatchCommand, APortThatDoesNotOpenSaysWhy) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "zentrav-cli watch: Fallo al abrir Com4:: No existe \"/nonexistent/ttyACM0\": el receptor no est\xc3\xa1 "
                      "conectado o tiene otro nombre (mejor el de /dev/serial/by-id)\n");
+    // A connection refused is known only once it has been tried: the same end.
+    const test::ProcessResult refused = test::run(test::builtProgram("zentrav-cli"), {"watch", "COM4"},
+                                                  {{"ZENTRAV_COM4", "tcp://127.0.0.1:9"}});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("zentrav-cli watch: Fallo al abrir Com4:: Nadie atiende en 127.0.0.1:9\n"), std::string::npos)
+        << refused.err;
 }
 
 }  // namespace

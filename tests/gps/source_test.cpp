@@ -10,7 +10,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <fstream>
 #include <cstring>
 #include <thread>
 
@@ -349,6 +351,84 @@ TEST(TcpSource, ANameServerThatNeverAnswersHoldsNothing) {
     ASSERT_EQ(r.messages.boxes.size(), 1u);
     EXPECT_EQ(r.messages.boxes[0].text,
               "Fallo al abrir Com4:\nEl servidor de nombres no contesta por \"gps.example.org\"");
+}
+
+// The resident memory of this process, in kB.
+long residentKb() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            long kb = 0;
+            status >> kb;
+            return kb;
+        }
+        status.ignore(1 << 16, '\n');
+    }
+    return -1;
+}
+
+// A peer that sends faster than any receiver reads: junk, a flood of sentences, one endless line.
+// The receiver reads a bounded amount at each wake-up, so its ticks still come, its memory stays
+// small, and the good sentences inside the flood are decoded.
+TEST(TcpSource, AFloodingPeerHoldsUpNothing) {
+    const std::string gga = nmeaSentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
+    const std::string gsv = nmeaSentence("GPGSV,3,1,12,02,62,041,44,05,48,290,41,12,35,120,38,13,22,198,33");
+    std::string junk(1 << 16, '\0');
+    unsigned seed = 7;
+    for (char& c : junk) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 16);
+    }
+    const struct {
+        const char* what;
+        std::string block;  // sent again and again
+        bool decodes;       // a GGA comes every block
+    } cases[] = {
+        {"junk", junk + "\r\n" + gga, true},
+        {"sentences", [&] {
+             std::string b;
+             while (b.size() < (1 << 16)) b += gsv;
+             return b + gga;
+         }(), true},
+        {"one endless line", std::string(1 << 16, 'x'), false},
+    };
+    constexpr std::size_t kFloodBytes = 256u << 20;  // bounded: a quarter of a gigabyte at most
+    constexpr int kTicks = 3;
+    for (const auto& c : cases) {
+        Server server;
+        ScopedEnv com("ZENTRAV_COM4", "tcp://127.0.0.1:" + std::to_string(server.port()));
+        Receiver r;
+        ASSERT_TRUE(r.gps.Conecta(4));
+        ASSERT_TRUE(r.until([&] { return server.accept(); }, 5000)) << c.what;
+        std::atomic<bool> stop{false};
+        std::atomic<std::size_t> sent{0};
+        std::thread flood([&] {
+            while (!stop && sent < kFloodBytes) {
+                try {
+                    server.send(c.block);
+                } catch (const std::runtime_error&) {
+                    return;
+                }
+                sent += c.block.size();
+            }
+        });
+        const long before = residentKb();
+        // Three ticks of the receiver while the flood goes on: each comes when it is due.
+        for (int tick = 1; tick <= kTicks; ++tick) {
+            const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+            while (std::chrono::steady_clock::now() < due) r.waiter.dispatch(20);
+            r.tick();
+            EXPECT_EQ(r.gps.readsClosed(), tick) << c.what;
+        }
+        const long grown = residentKb() - before;
+        stop = true;
+        server.drop();
+        flood.join();
+        EXPECT_GT(sent.load(), 1u << 20) << c.what << ": the peer did flood";
+        EXPECT_LT(grown, 16 * 1024) << c.what << ": kB more resident memory while flooded";
+        EXPECT_EQ(r.gps.cTime.has_value(), c.decodes) << c.what << ": the good sentence inside";
+    }
 }
 
 // A free TCP port of the loopback, as far as anyone can tell now.

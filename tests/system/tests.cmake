@@ -4,6 +4,8 @@ if(ZENTRAV_GUI)
   add_dependencies(single_instance_test zentrav)
   zentrav_test(pocket_screen_test SOURCES system/pocket_screen_test.cpp LIBS zentrav_x11_test_support TIMEOUT 240)
   add_dependencies(pocket_screen_test zentrav)
+  zentrav_test(flood_test SOURCES system/flood_test.cpp LIBS zentrav_x11_test_support TIMEOUT 120)
+  add_dependencies(flood_test zentrav)
   # Every screen read over AT-SPI by python3-pyatspi (tests/system/atspi_reader.py), the program
   # driven by keys under a private Xvfb, session bus and accessibility bus.
   zentrav_test(atspi_test SOURCES system/atspi_test.cpp LIBS zentrav_x11_test_support TIMEOUT 240)
