@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -155,10 +156,10 @@ protected:
             return front && front->name == name && (!also || also(reading));
         });
     }
-    // How old the fix is, as the status line says ("Pos. de hace 3 s"), or -1.
+    // How old the fix is, as the status line says ("3D · 8 sat · hace 3 s"), or -1.
     int fixAge() const {
         const Node* n = find(reading, "Zentrav GPS", "status bar", "Estado");
-        const std::string words = "Pos. de hace ";
+        const std::string words = "hace ";
         const std::size_t at = n ? n->value.find(words) : std::string::npos;
         return at == std::string::npos ? -1 : std::atoi(n->value.c_str() + at + words.size());
     }
@@ -189,7 +190,8 @@ protected:
 };
 
 // What the reader must find at each moment, in this order among what it finds (a value ending in
-// "*" is its beginning). Screens themselves lie on the pocket screen (screen "").
+// "*" is its beginning, one between two "*" a part of it). Screens themselves lie on the pocket
+// screen (screen "").
 const struct Expected {
     const char* moment;
     const char* screen;
@@ -251,9 +253,10 @@ const struct Expected {
     {"GPS", "Zentrav GPS", "combo box", "COM4", ""},
     {"GPS", "Zentrav GPS", "push button", "CONECTAR", ""},
     {"GPS", "Zentrav GPS", "push button", "DESCONECTAR", ""},
-    {"GPS", "Zentrav GPS", "status bar", "Estado", "Sin conectar"},
+    {"GPS", "Zentrav GPS", "status bar", "Estado", "COM4*"},
     {"GPS", "Zentrav GPS", "check box", "LOG", ""},
     {"GPS", "Zentrav GPS", "push button", "MARCA", ""},
+    {"GPS", "Zentrav GPS", "push button", "CIELO", ""},
 
     {"GPS with a fix", "Zentrav GPS", "text", "Fecha", "23/03/94"},
     {"GPS with a fix", "Zentrav GPS", "text", "Hora", "12:35:19"},
@@ -268,7 +271,7 @@ const struct Expected {
     {"GPS with a fix", "Zentrav GPS", "text", "Alt.", "545.4"},
     {"GPS with a fix", "Zentrav GPS", "text", "Veloc.", "41.440"},
     {"GPS with a fix", "Zentrav GPS", "text", "Locator.", "JN58SC"},
-    {"GPS with a fix", "Zentrav GPS", "status bar", "Estado", "Conectado*"},
+    {"GPS with a fix", "Zentrav GPS", "status bar", "Estado", "*Conectado*"},
 };
 
 std::string describe(const Node& n) { return n.screen + " | " + n.role + " | " + n.name + " | " + n.value; }
@@ -283,11 +286,16 @@ void expectRead(const std::string& moment, const std::vector<Node>& nodes) {
     std::size_t at = 0;
     for (const Expected& e : kExpected) {
         if (moment != e.moment) continue;
-        const std::string value = e.value;
-        const bool prefix = !value.empty() && value.back() == '*';
+        std::string value = e.value;
+        const bool part = value.size() > 1 && value.front() == '*' && value.back() == '*';
+        const bool start = !part && !value.empty() && value.back() == '*';
+        if (part) value = value.substr(1, value.size() - 2);
+        if (start) value.pop_back();
         auto matches = [&](const Node& n) {
-            return n.screen == e.screen && n.role == e.role && n.name == e.name &&
-                   (prefix ? n.value.compare(0, value.size() - 1, value, 0, value.size() - 1) == 0 : n.value == value);
+            const bool valued = part    ? n.value.find(value) != std::string::npos
+                                : start ? n.value.rfind(value, 0) == 0
+                                        : n.value == value;
+            return n.screen == e.screen && n.role == e.role && n.name == e.name && valued;
         };
         while (at < nodes.size() && !matches(nodes[at])) ++at;
         EXPECT_LT(at, nodes.size()) << "not read: " << e.screen << " | " << e.role << " | " << e.name << " | " << e.value
@@ -371,7 +379,7 @@ TEST_F(ReadAloud, TheGpsScreenIsToldOfTheLinkNotOfTheSeconds) {
         speak(kGga + kRmc);
         const Node* latitude = find(nodes, "Zentrav GPS", "text", "Lat dec.");
         const Node* state = find(nodes, "Zentrav GPS", "status bar", "Estado");
-        return latitude && latitude->value == "48.117300" && state && state->value.rfind("Conectado", 0) == 0;
+        return latitude && latitude->value == "48.117300" && state && state->value.find("Conectado") != std::string::npos;
     })) << "Enter pressed \"CONECTAR\" and the fix is read: " << status() << readerError;
     expectRead("GPS with a fix", reading);
 
@@ -384,26 +392,29 @@ TEST_F(ReadAloud, TheGpsScreenIsToldOfTheLinkNotOfTheSeconds) {
     EXPECT_NE(status(), before);
     // Unplugged: the link changes again.
     pty.hangUp();
-    ASSERT_TRUE(showsScreen("Zentrav GPS", [&](const std::vector<Node>&) { return status().rfind("Reconectando", 0) == 0; }))
+    ASSERT_TRUE(showsScreen("Zentrav GPS", [&](const std::vector<Node>&) { return status().find("Reconectando") != std::string::npos; }))
         << status() << readerError;
 
     read();
     watcher.kill(SIGTERM);
     const test::ProcessResult told = watcher.wait(kReadMs);
-    // Each text readers were told is news: its link differs from the one told before it.
-    std::vector<std::string> links;
+    // Each text readers were told is news: without the fix's age, it differs from the one told
+    // before it.
+    const std::regex age("(Pos\\. de )?hace [0-9]+ s");
+    std::vector<std::string> news;
     std::stringstream in(told.out);
     for (std::string line; std::getline(in, line);) {
         const std::vector<std::string> f = fields(line);
         EXPECT_EQ(f[0], "object:text-changed:insert") << line;
-        links.push_back(f[1].substr(0, f[1].find(" Pos. de hace")));
+        news.push_back(std::regex_replace(f[1], age, ""));
     }
-    ASSERT_FALSE(links.empty()) << told.err;
-    for (std::size_t i = 1; i < links.size(); ++i) EXPECT_NE(links[i], links[i - 1]) << "told twice:\n" << told.out;
-    EXPECT_TRUE(std::find_if(links.begin(), links.end(), [](const std::string& l) { return l.rfind("Conectado", 0) == 0; }) !=
-                links.end())
-        << told.out;
-    EXPECT_EQ(links.back().rfind("Reconectando", 0), 0u) << told.out;
+    ASSERT_FALSE(news.empty()) << told.err;
+    for (std::size_t i = 1; i < news.size(); ++i) EXPECT_NE(news[i], news[i - 1]) << "told twice:\n" << told.out;
+    auto toldOf = [&](const char* words) {
+        return std::count_if(news.begin(), news.end(), [&](const std::string& n) { return n.find(words) != std::string::npos; });
+    };
+    EXPECT_GE(toldOf("Conectado"), 1) << told.out;
+    EXPECT_NE(news.back().find("Reconectando"), std::string::npos) << told.out;
 }
 
 }  // namespace
