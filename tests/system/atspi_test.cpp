@@ -385,9 +385,10 @@ TEST_F(ReadAloud, TheGpsScreenIsToldOfTheLinkNotOfTheSeconds) {
 
     // The receiver goes on without a position: the fix grows older every second, the link stays.
     const std::string before = status();
+    const int olderThan = std::max(3, fixAge() + 2);
     ASSERT_TRUE(showsScreen("Zentrav GPS", [&](const std::vector<Node>&) {
         speak(kRmc);
-        return fixAge() >= 3;
+        return fixAge() >= olderThan;
     })) << status() << readerError;
     EXPECT_NE(status(), before);
     // Unplugged: the link changes again.
