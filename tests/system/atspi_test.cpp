@@ -237,6 +237,11 @@ const struct Expected {
     {"Rumbo", "Rumbo", "push button", "Cancelar", ""},
     {"Rumbo", "Rumbo", "push button", "MAPA", ""},
 
+    {"map", "", "dialog", "Mapa", ""},
+    {"map", "Mapa", "filler", "Mapa", ""},
+    {"map", "Mapa", "label", "Rumbo", "JM19 IN80*"},
+    {"map", "Mapa", "push button", "Cerrar", ""},
+
     {"About", "", "filler", "Sobre Zentrav", ""},  // its title bar
     {"About", "", "dialog", "Sobre Zentrav", ""},
     {"About", "Sobre Zentrav", "image", "Zentrav", ""},
@@ -330,6 +335,11 @@ TEST_F(ReadAloud, EveryScreenIsReadByWhatItShows) {
         return result && !result->value.empty();
     }));
     expectRead("Rumbo", reading);
+    g_desktop->x->key("m", "Alt_L");  // "&MAPA"
+    ASSERT_TRUE(showsScreen("Mapa")) << readerError;
+    expectRead("map", reading);
+    keys({"Escape"});
+    ASSERT_TRUE(showsScreen("Rumbo")) << readerError;
     keys({"Escape"});
     ASSERT_TRUE(showsScreen("Men\xc3\xba principal")) << readerError;
 
