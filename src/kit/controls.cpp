@@ -1,12 +1,12 @@
 #include "kit/controls.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleOptionComplex>
 
+#include "kit/accessible.h"
 #include "kit/qtext.h"
 
 namespace zentrav {
@@ -15,40 +15,8 @@ QColor colorOf(std::uint32_t rgb) {
     return QColor(static_cast<int>(rgb & 0xFF), static_cast<int>((rgb >> 8) & 0xFF), static_cast<int>((rgb >> 16) & 0xFF));
 }
 
-namespace {
-
-// What a screen reader reads of a label: a label that says what it shows (its name) gives the text
-// it shows as its value and description; any other label is read by its text.
-class LabelAccessible : public QAccessibleWidget {
-public:
-    explicit LabelAccessible(QWidget* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
-    QString text(QAccessible::Text t) const override {
-        const auto* label = static_cast<const QLabel*>(widget());
-        const QString shown = label->text().simplified();
-        const bool named = !label->accessibleName().isEmpty();
-        switch (t) {
-        case QAccessible::Name: return named ? label->accessibleName() : shown;
-        case QAccessible::Value: return shown;
-        case QAccessible::Description: return named ? shown : label->accessibleDescription();
-        default: return QAccessibleWidget::text(t);
-        }
-    }
-};
-
-QAccessibleInterface* labelAccessible(const QString& className, QObject* object) {
-    if (className == QLatin1String("zentrav::Label") && object && object->isWidgetType())
-        return new LabelAccessible(static_cast<QWidget*>(object));
-    return nullptr;
-}
-
-}  // namespace
-
 Label::Label(QWidget* parent) : QLabel(parent) {
-    static const bool accessible = [] {
-        QAccessible::installFactory(labelAccessible);
-        return true;
-    }();
-    (void)accessible;
+    installKitAccessibility();
     setTextFormat(Qt::PlainText);
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
@@ -56,13 +24,30 @@ Label::Label(QWidget* parent) : QLabel(parent) {
 void Label::setBytes(const std::string& text) {
     // The same text again changes nothing: no drawing, nothing for screen readers.
     if (text == bytes_ && !bytes_.empty()) return;
+    const QString before = readerText();
     bytes_ = text;
     setText(qs(text));
-    // A named label's text is its value: readers hear of the change.
-    if (!accessibleName().isEmpty()) {
-        QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
-        QAccessible::updateAccessibility(&changed);
+    tellReaders(before);
+}
+
+void Label::setLive(std::function<std::string()> news) {
+    live_ = true;
+    news_ = std::move(news);
+    // What the label shows now is what readers find when they come: no news yet.
+    toldNews_ = news_ ? news_() : bytes_;
+}
+
+void Label::tellReaders(const QString& before) {
+    const QString now = readerText();
+    if (live_) {
+        std::string news = news_ ? news_() : bytes_;
+        if (news == toldNews_) return;
+        toldNews_ = std::move(news);
+    } else if (now == before) {
+        return;
     }
+    QAccessibleTextUpdateEvent changed(this, 0, before, now);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void Label::setColor(std::uint32_t rgb) {
@@ -81,7 +66,7 @@ void Label::refresh() {
     if (read_) setBytes(read_());
 }
 
-Picture::Picture(QWidget* parent) : QWidget(parent) {}
+Picture::Picture(QWidget* parent) : QWidget(parent) { installKitAccessibility(); }
 
 bool Picture::load(const QString& name) {
     pixmap_ = QPixmap(QStringLiteral(":/bitmaps/%1.png").arg(name));

@@ -18,22 +18,37 @@ QColor colorOf(std::uint32_t rgb);
 
 // A static text. Its text is in the program's character set; taps pass through it to the window
 // below, as they do through any static text. A screen reader reads it by its text; a label that
-// shows a result carries an accessible name saying what it shows, and then gives the text it shows
-// as its value and description.
+// shows a result carries an accessible name saying what it shows, and its text is then the text the
+// reader reads (kit/accessible.h).
 class Label : public QLabel {
     Q_OBJECT
 public:
     explicit Label(QWidget* parent = nullptr);
     void setBytes(const std::string& text);
     std::string bytes() const { return bytes_; }
+    // The text a screen reader reads: the shown text, its runs of blanks (a number's padding, a
+    // line break) as one.
+    QString readerText() const { return text().simplified(); }
     void setColor(std::uint32_t rgb);
     // A label bound to a text re-reads it on refresh.
     void bind(std::function<std::string()> read);
     void refresh();
 
+    // A live label, such as a status line that changes while the user works elsewhere: readers
+    // are told of its new text only when `news` gives another text than it gave when they were
+    // told last (the words of a link's state, not a count of seconds that changes at every
+    // refresh). Without `news` every new text is news. A live label carries an accessible name.
+    void setLive(std::function<std::string()> news = {});
+    bool live() const { return live_; }
+
 private:
+    void tellReaders(const QString& before);
+
     std::string bytes_;
     std::function<std::string()> read_;
+    bool live_ = false;
+    std::function<std::string()> news_;
+    std::string toldNews_;
 };
 
 // A bitmap drawn unscaled from the control's top-left corner and clipped to the control.

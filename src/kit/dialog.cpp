@@ -10,6 +10,7 @@
 #include "kit/minimise.h"
 
 #include "core/error.h"
+#include "kit/accessible.h"
 #include "kit/controls.h"
 #include "kit/form.h"
 #include "kit/maskededit.h"
@@ -52,10 +53,12 @@ QFont kitFont() {
 
 Dialog::Dialog(const QString& templateName, QWidget* owner)
     : QDialog(owner ? owner : defaultOwner()), template_(loadDialogTemplate(templateName)), form_(new Form(this)) {
+    installKitAccessibility();
     setObjectName(templateName);
     if (template_.hasCaption) setWindowTitle(template_.caption);
     setUp(template_.hasCaption ? Qt::WindowFlags() : Qt::FramelessWindowHint, dialogPixels(template_.units));
-    setAccessibleName(template_.hasCaption ? template_.caption : templateName);
+    // Readers announce the dialog by what the user sees, never by the template's own name.
+    setAccessibleName(template_.hasCaption ? template_.caption : template_.accessibleName);
 
     std::vector<QWidget*> frames;
     for (const ControlTemplate& c : template_.controls) {
@@ -114,6 +117,7 @@ Dialog::Dialog(const QString& templateName, QWidget* owner)
 
 Dialog::Dialog(const QString& title, const QSize& pixels, QWidget* owner)
     : QDialog(owner ? owner : defaultOwner()), form_(new Form(this)) {
+    installKitAccessibility();
     template_.name = title;
     template_.hasCaption = true;
     template_.caption = title;

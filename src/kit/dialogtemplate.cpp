@@ -54,6 +54,7 @@ DialogTemplate parseDialogTemplate(const QByteArray& json, const QString& name) 
     const QJsonValue caption = root.value(QLatin1String("caption"));
     t.hasCaption = caption.isString();
     t.caption = caption.toString();
+    t.accessibleName = root.value(QLatin1String("name")).toString();
 
     for (const QJsonValue& v : root.value(QLatin1String("controls")).toArray()) {
         const QJsonObject o = v.toObject();

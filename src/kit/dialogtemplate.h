@@ -13,8 +13,10 @@
 // Kinds: "edit", "label", "button", "group", "picture". A control without "id" has none (-1).
 // "text" is the caption ("&" marks the access key), "name" the accessible name of a control whose
 // caption does not say what it holds, "align" one of "left" (default), "center", "right";
-// "hidden": true hides the control. A "caption" of null gives a dialog without a title bar. The
-// order of the controls is the tab order.
+// "hidden": true hides the control. A "caption" of null gives a dialog without a title bar; its
+// "name" is then what a screen reader announces for the dialog, the title a user sees on the
+// screen ("Lat,Lon" for the screen the menu's "Lat,Lon" opens). The order of the controls is the
+// tab order.
 #pragma once
 
 #include <QRect>
@@ -41,6 +43,7 @@ struct DialogTemplate {
     QSize units;
     bool hasCaption = false;
     QString caption;
+    QString accessibleName;  // a dialog without a title bar: what readers announce
     std::vector<ControlTemplate> controls;
 };
 

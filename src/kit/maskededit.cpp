@@ -7,6 +7,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 
+#include "kit/accessible.h"
 #include "kit/form.h"
 #include "kit/qtext.h"
 #include "kit/settings.h"
@@ -14,6 +15,7 @@
 namespace zentrav {
 
 MaskedEdit::MaskedEdit(QWidget* parent) : QLineEdit(parent) {
+    installKitAccessibility();
     // Typing goes through the picture only: no context menu, no dropping, no undo of its own.
     setContextMenuPolicy(Qt::NoContextMenu);
     setAcceptDrops(false);

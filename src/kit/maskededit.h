@@ -51,6 +51,8 @@ public:
         if (write_) write_(text);
     }
     bool bound() const { return static_cast<bool>(read_); }
+    // Bound to a value it only shows: nothing typed goes back (a read-out).
+    bool displayOnly() const { return read_ && !write_; }
 
     // The field's text in the program's character set, and whether the user has changed it since
     // the field was entered.

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 
+#include "kit/accessible.h"
 #include "kit/boxes.h"
 #include "kit/dialog.h"
 #include "kit/qtext.h"
@@ -97,6 +98,7 @@ MessageBox::MessageBox(BoxKind kind, const std::string& text, const std::string&
     : QDialog(owner ? owner : activeOwner(), Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                                  Qt::WindowCloseButtonHint),
       kind_(kind) {
+    installKitAccessibility();
     setModal(true);
     setFont(kitFont());
     setWindowTitle(qs(title));
@@ -106,6 +108,8 @@ MessageBox::MessageBox(BoxKind kind, const std::string& text, const std::string&
     auto* icon = new QLabel(this);
     icon->setPixmap(style()->standardIcon(iconOf(kind), nullptr, this).pixmap(kIconPx, kIconPx));
     icon->setGeometry(kMarginPx, kMarginPx, kIconPx, kIconPx);
+    // The box's title and text say what the icon shows.
+    hideFromReaders(icon);
 
     auto* boxText = new BoxText(qs(text), this);
     text_ = boxText;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "kit/accessible.h"
 #include "kit/settings.h"
 
 namespace zentrav {
@@ -31,11 +32,16 @@ QMargins frameMargins(const QWidget* panel) {
     return titled(panel) ? QMargins(kBorderPx, kBorderPx + kTitleBarPx, kBorderPx, kBorderPx) : QMargins();
 }
 
+}  // namespace
+
 // The title bar and border of a box: drawn behind the panel, one pixel wider all round and a title
-// bar higher. The close box asks the panel to close as a title-bar close does.
+// bar higher. The close box asks the panel to close as a title-bar close does. Readers read it by
+// the box's title (kit/accessible.h).
 class TitleBar : public QWidget {
+    Q_OBJECT
 public:
     TitleBar(QWidget* screen, QWidget* panel) : QWidget(screen), panel_(panel) {
+        installKitAccessibility();
         setFocusPolicy(Qt::NoFocus);
         setAttribute(Qt::WA_NoSystemBackground);
     }
@@ -44,6 +50,7 @@ public:
         if (!panel_) return;
         setGeometry(panel_->geometry().marginsAdded(frameMargins(panel_)));
         stackUnder(panel_);
+        if (accessibleName() != panel_->windowTitle()) setAccessibleName(panel_->windowTitle());
         update();
     }
 
@@ -83,6 +90,8 @@ private:
 
     QPointer<QWidget> panel_;
 };
+
+namespace {
 
 // The panels of one pocket screen, bottom to top, with what each keeps while it lies under another.
 class ScreenStack : public QObject {
@@ -330,3 +339,5 @@ void requestClose(QWidget* window) {
 bool closeRequestedByUser(const QWidget* window) { return window && window->property(kUserCloseProperty).toBool(); }
 
 }  // namespace zentrav
+
+#include "screen.moc"

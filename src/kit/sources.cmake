@@ -1,4 +1,5 @@
 target_sources(zentrav_ui PRIVATE
+  kit/accessible.cpp
   kit/controls.cpp
   kit/dialog.cpp
   kit/dialogtemplate.cpp

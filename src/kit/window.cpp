@@ -1,10 +1,14 @@
 #include "kit/window.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include "kit/minimise.h"
 
+#include "kit/accessible.h"
 #include "kit/dialog.h"
 #include "kit/screen.h"
 #include "kit/units.h"
@@ -16,6 +20,7 @@ constexpr int kActivationRetryMs = 50;
 }
 
 Window::Window(const QString& title, QWidget* parent) : QWidget(parent, Qt::Window), form_(new Form(this)) {
+    installKitAccessibility();
     // On the pocket screen the window covers the screen, as a window of its own does on the device.
     placeOnScreen(this, PanelFrame::Plain);
     setWindowTitle(title);
@@ -58,6 +63,19 @@ void Window::closeEvent(QCloseEvent* event) {
     form_->dropLeave();
     event->accept();
     emit closed();
+}
+
+void Window::keyPressEvent(QKeyEvent* event) {
+    // A push button takes Enter only inside a dialog (its auto-default): here the key comes on to
+    // the window, which presses the button that has the focus.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && button && button->isEnabled() &&
+        isAncestorOf(button)) {
+        button->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void Window::changeEvent(QEvent* event) {

@@ -1,6 +1,7 @@
 // A window built in code (not modal): controls placed in pixels and kept in creation order, a close
 // check, the kit's enable conditions, and a minimise turned into a close request. Its default size
-// is the pocket screen, which it covers as a panel (kit/screen.h).
+// is the pocket screen, which it covers as a panel (kit/screen.h). Enter on a focused button
+// presses it, as Space does and as it does in a dialog.
 //
 //   auto* w = new Window("Zentrav GPS");
 //   w->addControl(new Label, Form::kNoId, {5, 5, 53, 20});
@@ -42,6 +43,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     Form* form_;

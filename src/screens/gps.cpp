@@ -198,6 +198,12 @@ void GpsScreen::createLogControls() {
     status->setWordWrap(false);
     status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     status->bind([this] { return statusText(); });
+    // A status line readers follow: told when the link or the kind of fix changes, not at every
+    // second the fix grows older nor at every new HDOP (kit/controls.h).
+    status->setLive([this] {
+        return linkWords(gps_->status()) + "|" + std::to_string(static_cast<int>(gps_->quality)) + "|" +
+               (gps_->fixHeld() ? std::to_string(gps_->sky().mode) : "-");
+    });
     w.addControl(status, Form::kNoId, {5, 272, 232, 46}, [status] { status->refresh(); });
     status_ = status;
 

@@ -7,6 +7,7 @@
 
 #include "app/globals.h"
 #include "app/tappl.h"
+#include "kit/accessible.h"
 #include "kit/controls.h"
 #include "kit/dialog.h"
 #include "kit/form.h"
@@ -71,10 +72,12 @@ std::vector<QPushButton*> INIBTN(Dialog& menu) {
         button->setToolTip(QString::fromUtf8(icon.name));
         made.push_back(menu.addControl(button, Form::kNoId, icon.at));
     }
-    // The panel frames the three icons and lies behind them; it never reacts.
+    // The panel frames the three icons and lies behind them; it never reacts, and readers pass
+    // over it.
     auto* panel = new QPushButton;
     panel->setAutoDefault(false);
     panel->setFocusPolicy(Qt::NoFocus);
+    hideFromReaders(panel);
     menu.addControl(panel, Form::kNoId, kPanel);
     panel->setEnabled(false);
     panel->stackUnder(made.front());

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/text.h"
+#include "kit/accessible.h"
 #include "kit/controls.h"
 #include "kit/dialog.h"
 #include "kit/form.h"
@@ -44,10 +45,12 @@ std::unique_ptr<Dialog> batteryBox(int charge) {
     bar->setRange(0, 100);
     bar->setTextVisible(false);
     bar->setAccessibleName(QStringLiteral("Carga de la bateria"));
-    // A charge above 100 fills the bar; an unknown one leaves it empty, without a value to read.
-    if (charge == kBatteryUnknown)
+    // A charge above 100 fills the bar; an unknown one leaves it empty, without a value to read:
+    // readers, who would read the empty bar's -1, read only the text that says so.
+    if (charge == kBatteryUnknown) {
         bar->reset();
-    else
+        hideFromReaders(bar);
+    } else
         bar->setValue(std::clamp(charge, 0, 100));
 
     d->onTap([d] { d->accept(); });

@@ -11,4 +11,8 @@ if(ZENTRAV_GUI)
   zentrav_test(calendar_test QT SOURCES kit/calendar_test.cpp)
   zentrav_test(browse_test QT SOURCES kit/browse_test.cpp)
   zentrav_test(qtplatform_test QT SOURCES kit/qtplatform_test.cpp)
+  # What readers are told, through Qt's accessibility layer; Enter in a kit window.
+  zentrav_test(accessible_test QT SOURCES kit/accessible_test.cpp)
+  qt_add_resources(accessible_test accessible_test_templates PREFIX "/" BASE ${CMAKE_CURRENT_SOURCE_DIR}/kit
+    FILES kit/dialogs/KITTEST.json)
 endif()

@@ -131,12 +131,13 @@ TEST_F(CalDisRumScreen, CalcularComputesTheTextsAsTheyStand) {
     EXPECT_EQ(results(screen), labels("       510", "       285", "     39490", "       105"));
     EXPECT_EQ(screen.dialog().label(CalDisRum::kShortBearing)->palette().color(QPalette::WindowText), QColor(0, 0, 128))
         << "dark blue results";
-    // A screen reader reads each result by what it is, with the text shown as its value.
+    // A screen reader reads each result by what it is, with the text shown as its text and value.
     QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(screen.dialog().label(CalDisRum::kShortDistance));
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->text(QAccessible::Name), "Distancia, paso corto");
     EXPECT_EQ(reader->text(QAccessible::Value), "510 Km");
-    EXPECT_EQ(reader->text(QAccessible::Description), "510 Km");
+    ASSERT_NE(reader->textInterface(), nullptr);
+    EXPECT_EQ(reader->textInterface()->text(0, reader->textInterface()->characterCount()), "510 Km");
 
     // Typing another locator clears the results that stood for the old one.
     QTest::mouseClick(screen.dialog().edit(CalDisRum::kDesde), Qt::LeftButton);

@@ -575,5 +575,28 @@ TEST_F(GpsScreenTest, TheLogsAreFreeOnceLogIsOffOrTheScreenClosed) {
     EXPECT_NE(test::readFile(folder.file("trip.gpx")).find("<trkpt"), std::string::npos);
 }
 
+// Enter on the focused button presses it, as Space does: the window is no dialog, where buttons
+// take Enter themselves.
+TEST_F(GpsScreenTest, EnterPressesTheFocusedButton) {
+    test::TempDir folder;
+    test::ScopedEnv dir("ZENTRAV_DIR", folder.path());
+    test::Pty pty;
+    test::ScopedEnv com4("ZENTRAV_COM4", pty.path());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto enterOn = [](QWidget* control, Qt::Key key) {
+        control->setFocus(Qt::TabFocusReason);
+        EXPECT_TRUE(test::waitFor([&] { return QApplication::focusWidget() == control; }));
+        QTest::keyClick(control, key);
+    };
+    enterOn(button("CONECTAR"), Qt::Key_Return);
+    EXPECT_EQ(openDescriptors(pty.path()), 2) << "CONECTAR opened the port";
+    EXPECT_EQ(enables(), (Enables{false, false, true}));
+    enterOn(log(), Qt::Key_Return);
+    EXPECT_TRUE(log()->isChecked()) << "LOG ticked";
+    enterOn(button("DESCONECTAR"), Qt::Key_Enter);
+    EXPECT_FALSE(window->isVisible()) << "DESCONECTAR closed the window";
+    EXPECT_EQ(openDescriptors(pty.path()), 1) << "and the port";
+}
+
 }  // namespace
 }  // namespace zentrav

@@ -24,7 +24,8 @@ namespace zentrav {
 namespace {
 
 // Finds the application of a process id on the accessibility bus, then the accessible named
-// "CIELO" in it, and prints each child of it as "role|name|description" (UTF-8).
+// "CIELO" in it, and prints each child of it as "role|name|text" (UTF-8): the text a label shows,
+// the description of a satellite.
 constexpr const char* kReader = R"(
 import sys, time, pyatspi
 pid = int(sys.argv[1])
@@ -52,7 +53,11 @@ while time.time() < deadline:
         if panel is not None and panel.childCount > 0:
             for i in range(panel.childCount):
                 c = panel.getChildAtIndex(i)
-                print("%s|%s|%s" % (c.getRoleName(), c.name, c.description))
+                try:
+                    said = c.queryText().getText(0, -1)
+                except NotImplementedError:
+                    said = c.description
+                print("%s|%s|%s" % (c.getRoleName(), c.name, said))
             sys.exit(0)
     time.sleep(0.2)
 sys.exit(3)

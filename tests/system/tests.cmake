@@ -6,6 +6,10 @@ if(ZENTRAV_GUI)
   add_dependencies(pocket_screen_test zentrav)
   zentrav_test(flood_test SOURCES system/flood_test.cpp LIBS zentrav_x11_test_support TIMEOUT 120)
   add_dependencies(flood_test zentrav)
+  # Every screen read over AT-SPI by python3-pyatspi (tests/system/atspi_reader.py), the program
+  # driven by keys under a private Xvfb, session bus and accessibility bus.
+  zentrav_test(atspi_test SOURCES system/atspi_test.cpp LIBS zentrav_x11_test_support TIMEOUT 240)
+  add_dependencies(atspi_test zentrav)
   # The Debian package of this build (not of the sanitizer build: a package is made from a normal one).
   if(NOT ZENTRAV_SANITIZE)
     zentrav_test(package_test SOURCES system/package_test.cpp TIMEOUT 600)
