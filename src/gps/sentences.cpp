@@ -6,6 +6,7 @@
 
 #include "core/number.h"
 #include "core/text.h"
+#include "geo/geopoint.h"
 #include "geo/locator.h"
 
 namespace zentrav {
@@ -152,7 +153,7 @@ void decodeGga(const SentenceFields& f, GpsFix& fix) {
     const bool west = f[6].starts_with('W');
     const double lat = decimalDegrees(f[3], 2, south);
     const double lon = decimalDegrees(f[5], 3, west);
-    const bool onEarth = std::abs(lat) <= 90 && std::abs(lon) <= 180;
+    const bool onEarth = positionInRange(lat, lon);
     if (quality <= 0 || f[3].empty() || f[5].empty() || !onEarth) {
         fix.quality = FixQuality::None;
         return;
@@ -168,7 +169,8 @@ void decodeGga(const SentenceFields& f, GpsFix& fix) {
     assign(fix.cAlt, f[10]);
     fix.nLat = lat;
     fix.nLong = lon;
-    fix.cLoc = CALLOC(fix.nLat, fix.nLong);
+    // The locator of the position; at longitude 180 that of -180, the same meridian.
+    fix.cLoc = positionLocator(fix.nLat, fix.nLong);
     fix.hasPosition = true;
 }
 
