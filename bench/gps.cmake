@@ -16,3 +16,11 @@ if(ZENTRAV_GUI AND TARGET zentrav_test_support)
   target_link_libraries(gps_connect_bench PRIVATE zentrav_ui zentrav_test_support)
   target_compile_definitions(gps_connect_bench PRIVATE ZENTRAV_BINARY_DIR="${PROJECT_BINARY_DIR}")
 endif()
+
+# A peer that floods the receiver: watch and the GPS screen under it, and nmea --lines over one
+# endless line.
+if(ZENTRAV_GUI AND TARGET zentrav_test_support)
+  add_executable(flood_bench flood_bench.cpp)
+  target_link_libraries(flood_bench PRIVATE zentrav_ui zentrav_test_support)
+  target_compile_definitions(flood_bench PRIVATE ZENTRAV_BINARY_DIR="${PROJECT_BINARY_DIR}")
+endif()
