@@ -137,6 +137,10 @@ public:
         if (client_ >= 0) close(client_);
         client_ = -1;
     }
+    // Ends the connection without closing its descriptor: a send blocked on it returns.
+    void hangUp() {
+        if (client_ >= 0) shutdown(client_, SHUT_RDWR);
+    }
     void stop() {
         drop();
         close(listener_);
@@ -423,8 +427,9 @@ TEST(TcpSource, AFloodingPeerHoldsUpNothing) {
         }
         const long grown = residentKb() - before;
         stop = true;
-        server.drop();
+        server.hangUp();
         flood.join();
+        server.drop();
         EXPECT_GT(sent.load(), 1u << 20) << c.what << ": the peer did flood";
         EXPECT_LT(grown, 16 * 1024) << c.what << ": kB more resident memory while flooded";
         EXPECT_EQ(r.gps.cTime.has_value(), c.decodes) << c.what << ": the good sentence inside";
