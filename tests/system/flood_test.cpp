@@ -54,6 +54,10 @@ TEST(Flood, TheGpsScreenAnswersAndClosesWhileAPeerFloodsIt) {
 
     // The flooding peer, on the loopback.
     const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    struct CloseListener {
+        int fd;
+        ~CloseListener() { close(fd); }
+    } closeListener{listener};
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -70,20 +74,32 @@ TEST(Flood, TheGpsScreenAnswersAndClosesWhileAPeerFloodsIt) {
     block += "\r\n" + nmeaSentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
     std::atomic<bool> stop{false};
     std::atomic<std::size_t> sent{0};
+    std::atomic<int> client{-1};
     constexpr std::size_t kFloodBytes = 4ull << 30;  // bounded: four gigabytes at most
     std::thread peer([&] {
         pollfd p{listener, POLLIN, 0};
         while (!stop && poll(&p, 1, 100) <= 0) {
         }
         if (stop) return;
-        const int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         while (!stop && sent < kFloodBytes) {
             const ssize_t n = send(client, block.data(), block.size(), MSG_NOSIGNAL);
             if (n <= 0) break;
             sent += static_cast<std::size_t>(n);
         }
-        close(client);
     });
+    // However the test ends, the peer stops: its connection is ended under a send that waits.
+    struct StopPeer {
+        std::atomic<bool>& stop;
+        std::atomic<int>& client;
+        std::thread& peer;
+        ~StopPeer() {
+            stop = true;
+            if (client >= 0) shutdown(client, SHUT_RDWR);
+            peer.join();
+            if (client >= 0) close(client);
+        }
+    } stopPeer{stop, client, peer};
 
     test::TempDir dir;
     test::Process program(test::builtProgram("zentrav"), {},
@@ -120,9 +136,6 @@ TEST(Flood, TheGpsScreenAnswersAndClosesWhileAPeerFloodsIt) {
     x.key("Escape");
     EXPECT_TRUE(waitUntil([&] { return x.pixels(window) == onGps; }, 2000)) << "back on the menu";
     const long peak = peakResidentKb(program.pid());
-    stop = true;
-    peer.join();
-    close(listener);
     EXPECT_LT(peak, 100 * 1024) << "kB at most resident while flooded";
     EXPECT_TRUE(program.running());
     program.kill(SIGTERM);
