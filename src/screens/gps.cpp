@@ -264,6 +264,7 @@ std::string GpsScreen::statusText() const {
     if (s.markers) second.push_back(std::to_string(s.markers) + (s.markers == 1 ? " marca" : " marcas"));
 
     std::vector<std::string> third;
+    bool notice = false;  // of a new square
     const bool searching = s.link == GpsLink::Searching || s.link == GpsLink::Looking || s.link == GpsLink::Connecting;
     if (connected && !searching) {
         const FixQuality q = gps_->quality;
@@ -273,7 +274,9 @@ std::string GpsScreen::statusText() const {
         else if (q == FixQuality::Estimated && gps_->fixHeld()) third.push_back("Estimada");
         if (gps_->fixHeld() && newSquare_ &&
             std::chrono::steady_clock::now() - newSquare_->second < std::chrono::milliseconds(kNewSquareNoticeMs)) {
+            // In place of the sky's words for a while; the fix's age goes first when the line is full.
             third.push_back("Nuevo cuadrado " + newSquare_->first);
+            notice = true;
         } else if (gps_->fixHeld()) {
             third.push_back(skyWords(*gps_));
         } else if (heard) {
@@ -284,6 +287,7 @@ std::string GpsScreen::statusText() const {
     }
     if (s.lastFix)
         third.push_back((third.empty() ? "Pos. de hace " : "hace ") + std::to_string(secondsSince(*s.lastFix)) + " s");
+    if (notice && joined(third).size() > kStatusLineChars) third.pop_back();
 
     std::string text = fitted(first);
     if (!second.empty()) text += "\n" + fitted(joined(second));

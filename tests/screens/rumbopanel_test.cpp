@@ -108,6 +108,8 @@ class RumboPanelTest : public testing::Test {
 protected:
     // The program's pocket screen, as the real main window holds the GPS window and its panels.
     void SetUp() override {
+        // A settings file of each test's own: no target kept by another test.
+        xdg_ = std::make_unique<test::ScopedEnv>("XDG_CONFIG_HOME", config_.path());
         pocket.resize(kScreenWidthPx, kScreenHeightPx);
         pocket.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&pocket));
@@ -121,6 +123,7 @@ protected:
         }
         kitSettings().screen = nullptr;
         QThreadPool::globalInstance()->waitForDone();
+        xdg_.reset();
     }
     Window* openGps() {
         GPS();
@@ -179,6 +182,8 @@ protected:
             << (QApplication::focusWidget() ? QApplication::focusWidget()->accessibleName().toStdString() : "");
     }
 
+    test::TempDir config_;
+    std::unique_ptr<test::ScopedEnv> xdg_;
     QWidget pocket;
     QPointer<Window> window;
     std::unique_ptr<test::ScopedEnv> com4_;
@@ -379,6 +384,9 @@ TEST_F(RumboPanelTest, ANewSquareSoundsAndIsToldOncePerCrossing) {
     EXPECT_EQ(panel()->changes(), changes);
     EXPECT_EQ(paints.count, 0) << "nothing drawn again";
     EXPECT_EQ(sounds, 1);
+    // Dead reckoning keeps its word; the line keeps its 40 characters without the fix's age.
+    send(pty, second++, offEdge(80), 6);
+    EXPECT_EQ(statusLine(3), "Estimada \xb7 Nuevo cuadrado IN80EK");
 }
 
 TEST_F(RumboPanelTest, TheFirstFixAfterConnectingIsNotANewSquare) {
