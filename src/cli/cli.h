@@ -9,6 +9,7 @@
 
 #include "core/number.h"
 #include "core/text.h"
+#include "track/markup.h"
 
 namespace zentrav::cli {
 
@@ -51,8 +52,9 @@ Number numberArg(const std::string& token, const std::string& what);
 // A whole number from lo to hi, in the same forms ("9600", "9.6e3"); the error names `what`.
 int wholeArg(const std::string& token, const std::string& what, int lo, int hi);
 
-// A JSON string of program text (single-byte), as UTF-8 with the JSON escapes.
-std::string jsonString(const std::string& bytes);
+// A JSON string of program text (single-byte), as UTF-8 with the JSON escapes: the one JSON
+// string writer of every output (track/markup.h).
+inline std::string jsonString(const std::string& bytes) { return jsonQuoted(toUtf8(bytes)); }
 
 // Writes one line of program text (single-byte) to standard output as UTF-8.
 void printLine(const std::string& bytes);

@@ -162,31 +162,6 @@ int wholeArg(const std::string& token, const std::string& what, int lo, int hi) 
     return static_cast<int>(v);
 }
 
-std::string jsonString(const std::string& bytes) {
-    std::string out = "\"";
-    for (const char c : toUtf8(bytes)) {
-        const auto u = static_cast<unsigned char>(c);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        default:
-            if (u < 0x20 || u == 0x7F) {
-                char esc[8];
-                std::snprintf(esc, sizeof esc, "\\u%04x", u);
-                out += esc;
-            } else {
-                out += c;
-            }
-        }
-    }
-    return out + "\"";
-}
-
 void printLine(const std::string& bytes) {
     const std::string text = toUtf8(bytes) + "\n";
     std::fwrite(text.data(), 1, text.size(), stdout);

@@ -1,10 +1,12 @@
 // dbf: a table's header and records as JSON lines, for users who want to look into their logs.
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
 #include "cli/cli.h"
 #include "core/error.h"
 #include "table/dbf.h"
+#include "table/fileio.h"
 
 namespace zentrav::cli {
 
@@ -69,7 +71,13 @@ int printTable(const std::string& path) {
     std::fputs((header + "]}\n").c_str(), stdout);
     std::string record;
     for (std::uint32_t r = 1; r <= t->recordCount(); ++r) {
-        if (!t->readRecord(r, record)) break;
+        if (!t->readRecord(r, record)) {
+            // A record the header counts that cannot be read: the listing would end early as if whole.
+            const int err = errno;
+            throw RuntimeError(fromUtf8("Error de lectura de la tabla: " +
+                                        (err == 0 ? std::string("el fichero se ha acortado mientras se leía")
+                                                  : systemReason(err))));
+        }
         std::string line = "{\"recno\":" + std::to_string(r) + ",\"deleted\":" + (record[0] == '*' ? "true" : "false") +
                            ",\"fields\":{";
         first = true;

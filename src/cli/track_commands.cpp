@@ -66,14 +66,18 @@ TrackArgs parseTrackArgs(const std::vector<std::string>& args, const std::string
     return t;
 }
 
-// Records passed over, on standard error: nothing is left out silently.
-void reportLeftOut(const std::string& command, std::uint32_t leftOut, std::uint32_t deleted, const char* what) {
+// Records and figures passed over, on standard error: nothing is left out silently.
+void reportLeftOut(const std::string& command, std::uint32_t leftOut, std::uint32_t deleted, const char* what,
+                   std::uint32_t unfit = 0) {
     if (leftOut > 0)
         std::cerr << "zentrav-cli " << command << ": " << leftOut << " " << what
                   << (leftOut == 1 ? " record" : " records") << " without a position left out\n";
     if (deleted > 0)
         std::cerr << "zentrav-cli " << command << ": " << deleted << " deleted " << what
                   << (deleted == 1 ? " record" : " records") << " skipped\n";
+    if (unfit > 0)
+        std::cerr << "zentrav-cli " << command << ": " << unfit << " " << what
+                  << (unfit == 1 ? " value" : " values") << " out of range (ALT, VEL, SAT) left out of their points\n";
 }
 
 int failed(const std::string& command, const RuntimeError& e) {
@@ -137,7 +141,7 @@ int runExport(const std::vector<std::string>& args) {
         OutputFile out(t.output.value_or("-"));
         const ExportSummary s = exportTrack(log, markers, format, t.splitGap, out);
         out.commit();
-        reportLeftOut("export", s.leftOut, s.deleted, "log");
+        reportLeftOut("export", s.leftOut, s.deleted, "log", s.unfit);
         return kExitOk;
     } catch (const RuntimeError& e) {
         return failed("export", e);
@@ -159,7 +163,7 @@ int runPlot(const std::vector<std::string>& args) {
         OutputFile out(t.output.value_or("-"));
         out.put(bytes);
         out.commit();
-        reportLeftOut("plot", summary.leftOut, summary.deleted, "log");
+        reportLeftOut("plot", summary.leftOut, summary.deleted, "log", summary.unfit);
         return kExitOk;
     } catch (const RuntimeError& e) {
         return failed("plot", e);
@@ -175,7 +179,7 @@ int runStats(const std::vector<std::string>& args) {
         while (log.next(p)) stats.add(p);
         for (const std::string& line : stats.lines()) std::cout << line << "\n";
         std::cout.flush();
-        reportLeftOut("stats", log.leftOut(), log.deleted(), "log");
+        reportLeftOut("stats", log.leftOut(), log.deleted(), "log", log.unfit());
         return kExitOk;
     } catch (const RuntimeError& e) {
         return failed("stats", e);
@@ -195,7 +199,9 @@ void addTrackCommands(std::vector<Command>& table) {
          "Times are UTC, from FECHA and HORA. --markers adds the markers of a marker table as\n"
          "waypoints named by their three texts (not in CSV). A gap in time longer than --split-gap\n"
          "seconds (default 300) starts a new segment. Records without a position (blank LAT or LON,\n"
-         "or both 0 without satellites) are left out and counted on standard error.\n"
+         "or both 0 without satellites) are left out and counted on standard error, as are ALT, VEL\n"
+         "and SAT values that fit no number (NaN, infinities, SAT beyond a whole number's range).\n"
+         "In KML, points without a time are LineStrings of a second placemark (a gx:Track needs one).\n"
          "The format is that of -o FILE's extension (.gpx, .kml, .geojson or .json, .csv) unless\n"
          "--format names it; without -o (or with -o -) the track goes to standard output, as GPX\n"
          "unless --format says otherwise. The file appears only when the whole export succeeded.\n"

@@ -54,6 +54,8 @@ Label::Label(QWidget* parent) : QLabel(parent) {
 }
 
 void Label::setBytes(const std::string& text) {
+    // The same text again changes nothing: no drawing, nothing for screen readers.
+    if (text == bytes_ && !bytes_.empty()) return;
     bytes_ = text;
     setText(qs(text));
     // A named label's text is its value: readers hear of the change.
@@ -75,10 +77,8 @@ void Label::bind(std::function<std::string()> read) {
 }
 
 void Label::refresh() {
-    if (read_)
-        setBytes(read_());
-    else
-        update();
+    // A label of fixed text has nothing new to show: it is drawn when the window system asks.
+    if (read_) setBytes(read_());
 }
 
 Picture::Picture(QWidget* parent) : QWidget(parent) {}

@@ -64,11 +64,10 @@ void Form::evaluateEnables() {
 }
 
 void Form::refresh(QWidget* control) {
+    // A control re-reads what it shows and is drawn again only when that changed; one that shows
+    // nothing of its own (a caption, a button) is drawn when the window system asks for it.
     Entry* e = entryOf(control);
-    if (e && e->refresh)
-        e->refresh();
-    else if (control)
-        control->update();
+    if (e && e->refresh) e->refresh();
 }
 
 void Form::refreshAll() {

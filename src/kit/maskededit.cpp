@@ -56,8 +56,11 @@ void MaskedEdit::refresh() {
 }
 
 void MaskedEdit::show(int cursor) {
-    setText(qs(text_));
-    setCursorPosition(std::max(0, std::min(cursor, static_cast<int>(text_.size()))));
+    // A field shown again with the same text is not drawn again.
+    const QString shown = qs(text_);
+    if (text() != shown) setText(shown);
+    const int position = std::max(0, std::min(cursor, static_cast<int>(text_.size())));
+    if (cursorPosition() != position) setCursorPosition(position);
 }
 
 bool MaskedEdit::leave() {

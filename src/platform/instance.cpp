@@ -7,11 +7,17 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
+#include <sys/timerfd.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <ctime>
+#include <iterator>
 #include <cctype>
 #include <cstddef>
 #include <cstdlib>
@@ -26,6 +32,16 @@ namespace {
 
 constexpr char kRaiseRequest = 'R';
 constexpr int kAnswerWaitMs = 2000;
+// How long a copy that connected may take to send its request, and how many may wait at once (a
+// later one beyond them is closed at once: a well-behaved copy sends as it connects).
+constexpr long long kRequestDeadlineNs = 2'000'000'000;
+constexpr std::size_t kMostWaitingCopies = 16;
+
+long long monotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
 
 int ignoreXError(Display*, XErrorEvent*) { return 0; }
 
@@ -242,6 +258,9 @@ bool raiseX11WindowByTitle(X11Display& display, const std::string& title) {
 
 InstanceListener::~InstanceListener() {
     if (fd_ < 0) return;
+    for (const Peer& p : peers_) close(p.fd);
+    if (timer_ >= 0) close(timer_);
+    if (events_ >= 0) close(events_);
     // The file goes only while it is still this copy's socket (a later copy may have taken the
     // name over after this one stopped answering).
     struct stat named {};
@@ -264,11 +283,23 @@ bool InstanceListener::listen(const std::string& title) {
             bound = bind(fd, reinterpret_cast<const sockaddr*>(&a.addr), a.length) == 0;
         }
     }
-    if (!bound || ::listen(fd, 4) != 0) {
+    const int events = bound ? epoll_create1(EPOLL_CLOEXEC) : -1;
+    const int timer = events >= 0 ? timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC) : -1;
+    epoll_event socketReady{EPOLLIN, {}};
+    socketReady.data.fd = fd;
+    epoll_event timerReady{EPOLLIN, {}};
+    timerReady.data.fd = timer;
+    if (timer < 0 || ::listen(fd, 4) != 0 || epoll_ctl(events, EPOLL_CTL_ADD, fd, &socketReady) != 0 ||
+        epoll_ctl(events, EPOLL_CTL_ADD, timer, &timerReady) != 0) {
+        if (timer >= 0) close(timer);
+        if (events >= 0) close(events);
+        if (bound && !a.path.empty()) unlink(a.path.c_str());
         close(fd);
         return false;
     }
     fd_ = fd;
+    events_ = events;
+    timer_ = timer;
     path_ = a.path;
     if (!a.path.empty()) {
         // With the socket file inside a folder nobody else may enter, the mode is a second guard.
@@ -282,23 +313,72 @@ bool InstanceListener::listen(const std::string& title) {
     return true;
 }
 
+void InstanceListener::takeConnections(long long nowNs) {
+    for (;;) {
+        const int client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (client < 0) {
+            if (errno == EINTR) continue;
+            return;  // none left (or the connection went before it was taken)
+        }
+        // Only a copy of the same user can reach a socket file; the abstract name anyone can: check.
+        ucred cred{};
+        socklen_t len = sizeof cred;
+        epoll_event ready{EPOLLIN | EPOLLRDHUP, {}};
+        ready.data.fd = client;
+        if (getsockopt(client, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != getuid() ||
+            peers_.size() >= kMostWaitingCopies || epoll_ctl(events_, EPOLL_CTL_ADD, client, &ready) != 0) {
+            close(client);
+            continue;
+        }
+        peers_.push_back(Peer{client, nowNs + kRequestDeadlineNs});
+    }
+}
+
+void InstanceListener::drop(std::size_t peer) {
+    close(peers_[peer].fd);  // also leaves the epoll set
+    peers_.erase(peers_.begin() + static_cast<std::ptrdiff_t>(peer));
+}
+
+// The timer rings at the earliest deadline of the connections waiting, or not at all.
+void InstanceListener::armTimer() {
+    itimerspec when{};
+    if (!peers_.empty()) {
+        long long earliest = peers_.front().deadlineNs;
+        for (const Peer& p : peers_) earliest = std::min(earliest, p.deadlineNs);
+        when.it_value.tv_sec = static_cast<time_t>(earliest / 1'000'000'000);
+        when.it_value.tv_nsec = static_cast<long>(earliest % 1'000'000'000);
+    }
+    timerfd_settime(timer_, TFD_TIMER_ABSTIME, &when, nullptr);
+}
+
 bool InstanceListener::acceptRequest() {
-    const int client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client < 0) return false;
-    // Only a copy of the same user can reach a socket file; the abstract name anyone can: check.
-    ucred cred{};
-    socklen_t len = sizeof cred;
+    if (fd_ < 0) return false;
+    // The set's list of ready descriptors is brought up to date, so that it stops being readable
+    // once everything below has been served.
+    epoll_event ready[kMostWaitingCopies + 2];
+    while (epoll_wait(events_, ready, static_cast<int>(std::size(ready)), 0) == static_cast<int>(std::size(ready))) {
+    }
+    std::uint64_t rings = 0;
+    (void)!read(timer_, &rings, sizeof rings);
+
+    const long long now = monotonicNs();
+    takeConnections(now);
     bool raise = false;
-    if (getsockopt(client, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == getuid()) {
-        pollfd p{client, POLLIN, 0};
+    for (std::size_t i = 0; i < peers_.size();) {
         char c = 0;
-        if (poll(&p, 1, kAnswerWaitMs) > 0 && read(client, &c, 1) == 1 && c == kRaiseRequest) {
+        const ssize_t n = recv(peers_[i].fd, &c, 1, MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) && now < peers_[i].deadlineNs) {
+            ++i;  // nothing yet: it keeps its place until its deadline
+            continue;
+        }
+        if (n == 1 && c == kRaiseRequest) {
             raise = true;
             const char ok = kRaiseRequest;
-            (void)!write(client, &ok, 1);
+            (void)!send(peers_[i].fd, &ok, 1, MSG_DONTWAIT | MSG_NOSIGNAL);
         }
+        drop(i);  // answered, another byte, gone, or silent past its deadline
     }
-    close(client);
+    armTimer();
     return raise;
 }
 

@@ -2,7 +2,9 @@
 // and through a per-user local socket named after the title, which every copy holds.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 struct _XDisplay;
 
@@ -36,10 +38,15 @@ bool raiseX11WindowByTitle(X11Display& display, const std::string& title);
 // Wayland, none) finds it. It is named after the title and the user's display session: a socket
 // file in $XDG_RUNTIME_DIR (the user's own folder) when there is one, else an abstract socket name
 // with the user's id. Tests give each run its own XDG_RUNTIME_DIR.
+//
+// It never waits: the program watches descriptor() from its event loop and calls acceptRequest()
+// when it is readable. A copy that connects is kept, among others, until it sends its request or
+// its deadline passes, so that one that connects and says nothing (or sends its byte late) holds
+// neither the user interface nor the copies that come after it.
 class InstanceListener {
 public:
     InstanceListener() = default;
-    ~InstanceListener();  // closes the socket and removes its file
+    ~InstanceListener();  // closes the socket and the connections, and removes its file
     InstanceListener(const InstanceListener&) = delete;
     InstanceListener& operator=(const InstanceListener&) = delete;
 
@@ -48,13 +55,29 @@ public:
     // taken over.
     bool listen(const std::string& title);
     bool listening() const { return fd_ >= 0; }
-    int descriptor() const { return fd_; }
-    // Takes one waiting request; true when it asked the copy to come to the front (it has been
-    // answered).
+    // Readable whenever there is something to serve: a copy connects, a connected copy sends, or
+    // the deadline of a silent one passes.
+    int descriptor() const { return events_; }
+    // Serves what is waiting, without waiting: takes new connections, reads the requests that have
+    // come, drops connections past their deadline. True when a copy asked this one to come to the
+    // front (it has been answered).
     bool acceptRequest();
+    // Connections taken that have not yet sent their request.
+    std::size_t waiting() const { return peers_.size(); }
 
 private:
-    int fd_ = -1;
+    struct Peer {
+        int fd = -1;
+        long long deadlineNs = 0;  // on the monotonic clock
+    };
+    void takeConnections(long long nowNs);
+    void drop(std::size_t peer);
+    void armTimer();
+
+    int fd_ = -1;      // the listening socket
+    int events_ = -1;  // epoll: the socket, the connections, the timer
+    int timer_ = -1;   // timerfd: the earliest deadline of a connection
+    std::vector<Peer> peers_;
     std::string path_;  // the socket file, when the name is one
     unsigned long inode_ = 0, device_ = 0;
 };

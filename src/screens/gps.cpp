@@ -46,6 +46,8 @@ std::string valueOf(const std::optional<std::string>& member) { return member.va
 constexpr std::size_t kStatusLineChars = 40;
 constexpr const char* kDot = " \xb7 ";       // the middle dot between the parts of a line
 constexpr const char* kEllipsis = "\x85";     // "…"
+// The age of a fix is shown from this many seconds on.
+constexpr long long kShownAgeS = 2;
 // A fix older than two ticks is no longer the receiver's position of now.
 constexpr int kFreshFixMs = 2 * kGpsTickMs;
 
@@ -164,7 +166,7 @@ void GpsScreen::createControls() {
     auto* ports = new DropDown;
     for (int n = 1; n <= kPorts; ++n) ports->addItem(QStringLiteral("COM%1").arg(n));
     ports->setAccessibleName(QStringLiteral("Com Gps"));
-    w.addControl(ports, Form::kNoId, {60, 204, 50, 20}, [ports] { ports->update(); });
+    w.addControl(ports, Form::kNoId, {60, 204, 50, 20});
     ports->bindText(port_);
     form.enableWhen(ports, [&gps] { return !gps.lGps; });
     ports_ = ports;
@@ -285,7 +287,9 @@ std::string GpsScreen::statusText() const {
             else if (gps_->cSats) third.push_back(std::to_string(static_cast<long long>(VAL(*gps_->cSats).value())) + " sat");
         }
     }
-    if (s.lastFix)
+    // The fix's age once it is older than the receiver's usual second: a live fix needs none, and
+    // the line then changes only when there is news.
+    if (s.lastFix && secondsSince(*s.lastFix) >= kShownAgeS)
         third.push_back((third.empty() ? "Pos. de hace " : "hace ") + std::to_string(secondsSince(*s.lastFix)) + " s");
     if (notice && joined(third).size() > kStatusLineChars) third.pop_back();
 

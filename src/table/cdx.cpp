@@ -21,6 +21,8 @@ namespace {
 
 constexpr std::uint32_t kPage = 512;
 constexpr std::uint32_t kHeaderBytes = 1024;   // a tag header and its expression pool
+constexpr std::size_t kExpressionPoolAt = 512;  // where the pool begins in the tag header
+constexpr std::size_t kExpressionPoolBytes = kHeaderBytes - kExpressionPoolAt;
 constexpr int kLeafHead = 24;                   // bytes before a leaf's entries
 constexpr int kInteriorHead = 12;
 constexpr int kMaxKeyLength = 240;
@@ -185,8 +187,8 @@ std::string tagHeader(std::uint32_t root, int keyLength, std::uint8_t options, s
     put16(&h[504], static_cast<unsigned>(key.size() + 1));
     put16(&h[506], static_cast<unsigned>(condition.size() + 1));
     put16(&h[510], static_cast<unsigned>(key.size() + 1));
-    std::memcpy(&h[512], key.data(), key.size());
-    std::memcpy(&h[512 + key.size() + 1], condition.data(), condition.size());
+    std::memcpy(&h[kExpressionPoolAt], key.data(), key.size());
+    std::memcpy(&h[kExpressionPoolAt + key.size() + 1], condition.data(), condition.size());
     return h;
 }
 
@@ -288,12 +290,12 @@ void CdxIndex::load(const DbfFile& table) {
         tag->options = t[14];
         tag->descending = get16(t + 502) != 0;
         if (tag->keyLength < 1 || tag->keyLength > kMaxKeyLength) damaged();
-        const std::size_t keyLen = std::min<std::size_t>(get16(t + 510), kHeaderBytes - 512);
-        const auto* pool = reinterpret_cast<const char*>(t + 512);
+        const std::size_t keyLen = std::min<std::size_t>(get16(t + 510), kExpressionPoolBytes);
+        const auto* pool = reinterpret_cast<const char*>(t + kExpressionPoolAt);
         tag->keyText = std::string(pool, strnlen(pool, keyLen ? keyLen : 1));
         if (tag->options & kOptionFor) {
-            const std::size_t at = std::min<std::size_t>(tag->keyText.size() + 1, kHeaderBytes - 512);
-            tag->forText = std::string(pool + at, strnlen(pool + at, kHeaderBytes - 512 - at));
+            const std::size_t at = std::min<std::size_t>(tag->keyText.size() + 1, kExpressionPoolBytes);
+            tag->forText = std::string(pool + at, strnlen(pool + at, kExpressionPoolBytes - at));
         }
         tag->keyText = ALLTRIM(tag->keyText);
         tag->forText = ALLTRIM(tag->forText);
@@ -882,6 +884,11 @@ void CdxIndex::create(const std::string& path, const DbfFile& table, const std::
         if (!validTagName(tag->name) ||
             std::any_of(tags.begin(), tags.end(), [&](const auto& t) { return t->name == tag->name; }))
             throw RuntimeError(fromUtf8("Nombre de etiqueta no válido"), s.name, fileArgument(path));
+        // Both expressions, each with its zero byte, go into the tag header's pool.
+        if (tag->keyText.size() + 1 + tag->forText.size() + 1 > kExpressionPoolBytes)
+            throw RuntimeError(fromUtf8("Expresión de índice demasiado larga: la clave y la condición FOR "
+                                        "ocupan más de " + std::to_string(kExpressionPoolBytes - 2) + " caracteres"),
+                               s.name, fileArgument(path));
         prepareTag(*tag, table, true);
         if (s.unique) tag->options |= kOptionUnique;
         tag->descending = s.descending;
@@ -934,15 +941,10 @@ void CdxIndex::create(const std::string& path, const DbfFile& table, const std::
     file.replace(kHeaderBytes, kPage, dirLeaf);
     for (const std::string& b : tagBytes) file += b;
 
-    const std::string temp = path + ".tmp";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw RuntimeError(fromUtf8("No se puede crear el fichero"), "index", fileArgument(path));
-    const bool ok = writeAll(fd, file.data(), file.size(), 0) && fsync(fd) == 0;
-    ::close(fd);
-    if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
-        unlink(temp.c_str());
-        throw RuntimeError(fromUtf8("No se puede crear el fichero"), "index", fileArgument(path));
-    }
+    // Written under a name of its own, then renamed over any earlier index in one step.
+    NewFile out(path, "index");
+    out.write(file.data(), file.size());
+    out.publish(ExistingFile::Replace);
 }
 
 void CdxIndex::rebuild(const DbfFile& table) {

@@ -93,7 +93,7 @@ std::optional<std::string> findFileAnyCase(const std::string& path) {
 // ---------------------------------------------------------------------------------------------
 // Creating a table
 
-void DbfFile::create(const std::string& path, const std::vector<FieldSpec>& fields) {
+bool DbfFile::create(const std::string& path, const std::vector<FieldSpec>& fields, ExistingFile existing) {
     const auto bad = [&](const std::string& what) {
         throw RuntimeError(fromUtf8("Estructura de tabla no válida: ") + what, "createTable", fileArgument(path));
     };
@@ -137,16 +137,21 @@ void DbfFile::create(const std::string& path, const std::vector<FieldSpec>& fiel
     bytes[static_cast<std::size_t>(headerLength) - 1] = 0;
     bytes[static_cast<std::size_t>(headerLength)] = kEndOfFile;
 
-    // Written beside the target and renamed over it, so that no reader ever meets half a header.
-    const std::string temp = path + ".tmp";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw RuntimeError(fromUtf8("No se puede crear el fichero"), "createTable", fileArgument(path));
-    const bool ok = writeAll(fd, bytes.data(), bytes.size(), 0) && fsync(fd) == 0;
-    ::close(fd);
-    if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
-        unlink(temp.c_str());
-        throw RuntimeError(fromUtf8("No se puede crear el fichero"), "createTable", fileArgument(path));
+    // Written under a name of its own and given the table's name only when whole and on the device.
+    // Two processes that create the same table at once never replace each other's: the one that
+    // comes second keeps and uses the first one's file (and then finds it in use).
+    NewFile file(path, "createTable");
+    file.write(bytes.data(), bytes.size());
+    if (existing == ExistingFile::Keep) return file.publish(ExistingFile::Keep);
+    // A table replaced on purpose is still never taken from under another process that holds it.
+    const int held = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (held >= 0 && flock(held, LOCK_EX | LOCK_NB) != 0) {
+        ::close(held);
+        throw RuntimeError(fromUtf8("El fichero está en uso por otro programa"), "createTable", fileArgument(path));
     }
+    const bool published = file.publish(ExistingFile::Replace);
+    if (held >= 0) ::close(held);
+    return published;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -168,16 +173,24 @@ std::unique_ptr<DbfFile> DbfFile::open(const std::string& path, OpenMode mode) {
     std::unique_ptr<DbfFile> t(new DbfFile);
     t->path_ = path;
     t->mode_ = mode;
+    const auto cannotOpen = [&](const std::string& why) {
+        throw RuntimeError(fromUtf8("No se puede abrir el fichero: " + why), "useTable", fileArgument(path));
+    };
+    // Without waiting: a pipe or a device under the name must not hold the open (only a regular
+    // file is a table, see below).
+    constexpr int kFlags = O_CLOEXEC | O_NONBLOCK;
     // A file that nobody may write is only read, also by a user whom the system would let write.
-    t->fd_ = isWritable(path) ? ::open(path.c_str(), O_RDWR | O_CLOEXEC) : -1;
+    t->fd_ = isWritable(path) ? ::open(path.c_str(), O_RDWR | kFlags) : -1;
     if (t->fd_ < 0 && (!isWritable(path) || errno == EACCES || errno == EROFS || errno == EPERM)) {
-        t->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        t->fd_ = ::open(path.c_str(), O_RDONLY | kFlags);
         t->readOnly_ = true;
     }
-    if (t->fd_ < 0) {
-        const char* why = errno == ENOENT ? "no existe" : errno == EACCES ? "permiso denegado" : "error del sistema";
-        throw RuntimeError(fromUtf8("No se puede abrir el fichero: ") + why, "useTable", fileArgument(path));
-    }
+    if (t->fd_ < 0) cannotOpen(systemReason(errno));
+    struct stat st {};
+    if (fstat(t->fd_, &st) != 0) cannotOpen(systemReason(errno));
+    if (S_ISDIR(st.st_mode)) cannotOpen(systemReason(EISDIR));
+    if (!S_ISREG(st.st_mode)) cannotOpen("no es un fichero normal");
+    fcntl(t->fd_, F_SETFL, fcntl(t->fd_, F_GETFL) & ~O_NONBLOCK);
     if (flock(t->fd_, (mode == OpenMode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
         throw RuntimeError(fromUtf8("El fichero está en uso por otro programa"), "useTable", fileArgument(path));
     }
@@ -190,7 +203,8 @@ void DbfFile::readStructure() {
     if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) fail("El fichero no es una tabla válida");
     const auto size = static_cast<std::uint64_t>(st.st_size);
     unsigned char h[kHeaderSize];
-    if (size < kHeaderSize + 1 || !readAll(fd_, h, sizeof h, 0)) fail("El fichero no es una tabla válida");
+    if (size < kHeaderSize + 1) fail("El fichero no es una tabla válida");
+    if (!readAll(fd_, h, sizeof h, 0)) failRead();
     version_ = h[0];
     headerLength_ = get16(h + 8);
     recordLength_ = get16(h + 10);
@@ -205,7 +219,7 @@ void DbfFile::readStructure() {
     lastUpdate_ = Date::fromYmd(h[1] < 80 ? 2000 + h[1] : 1900 + h[1], h[2], h[3]);
 
     std::string desc(static_cast<std::size_t>(headerLength_ - kHeaderSize), '\0');
-    if (!readAll(fd_, desc.data(), desc.size(), kHeaderSize)) fail("El fichero no es una tabla válida");
+    if (!readAll(fd_, desc.data(), desc.size(), kHeaderSize)) failRead();
     int offset = 1;
     int nullBits = 0;
     std::size_t pos = 0;
@@ -501,7 +515,18 @@ std::string DbfFile::encodeField(int field, const Value& value) const {
 }
 
 void DbfFile::syncData() {
-    if (durable_ && fdatasync(fd_) != 0) fail("Error de escritura en la tabla");
+    if (durable_ && fdatasync(fd_) != 0) failWrite();
+}
+
+void DbfFile::failRead() const {
+    const int err = errno;
+    if (err == 0) fail("El fichero no es una tabla válida");  // shorter than its header says
+    fail("Error de lectura de la tabla: " + systemReason(err));
+}
+
+void DbfFile::failWrite() const {
+    const int err = errno;
+    fail("Error de escritura en la tabla: " + systemReason(err));
 }
 
 void DbfFile::writeHeaderCountAndDate() {
@@ -509,44 +534,103 @@ void DbfFile::writeHeaderCountAndDate() {
     lastUpdate_ = Date::today();
     putHeaderDate(b, lastUpdate_);
     put32(b + 3, count_);
-    if (!writeAll(fd_, b, sizeof b, 1)) fail("Error de escritura en la tabla");
+    if (!writeAll(fd_, b, sizeof b, 1)) failWrite();
 }
 
 std::uint32_t DbfFile::appendRecord(const std::string& record) { return appendRecords(record); }
 
+namespace {
+
+// Shared openers of the same file take turns at the end of the file: a lock on the header, held
+// for one append and released however it ends.
+class AppendTurn {
+public:
+    AppendTurn(int fd, bool shared) : fd_(shared ? fd : -1) {
+        if (fd_ < 0) return;
+        struct flock l = region(F_WRLCK);
+        while (fcntl(fd_, F_OFD_SETLKW, &l) != 0 && errno == EINTR) {
+        }
+    }
+    ~AppendTurn() {
+        if (fd_ < 0) return;
+        const int err = errno;
+        struct flock l = region(F_UNLCK);
+        fcntl(fd_, F_OFD_SETLK, &l);
+        errno = err;
+    }
+    AppendTurn(const AppendTurn&) = delete;
+    AppendTurn& operator=(const AppendTurn&) = delete;
+
+private:
+    static struct flock region(short type) {
+        struct flock l {};
+        l.l_type = type;
+        l.l_whence = SEEK_SET;
+        l.l_len = kHeaderSize;
+        return l;
+    }
+    int fd_;
+};
+
+// Header bytes 1-7: the date of the last write and the record count.
+constexpr off_t kHeaderDateAt = 1;
+constexpr std::size_t kHeaderDateAndCountBytes = 7;
+
+}  // namespace
+
+// The records and the end-of-file mark in one write, on the device; then the count that shows
+// them, on the device. A crash in between leaves the old count, which readers take as the whole
+// table. An append that fails (a full disk, a device error, a write cut short) is undone: what it
+// overwrote (the end-of-file mark right after the last counted record) is put back, the header
+// keeps its count and date, and the file is cut back to its size before the append, so that every
+// reader (also those that read up to the end-of-file mark) sees the table as it was.
 std::uint32_t DbfFile::appendRecords(const std::string& records) {
     if (readOnly_) fail("La tabla es de solo lectura");
     if (records.empty() || records.size() % static_cast<std::size_t>(recordLength_) != 0)
         fail("Error interno: longitud de registro");
-    // Shared openers of the same file take turns at the end of the file.
-    struct flock headerLock {};
-    headerLock.l_type = F_WRLCK;
-    headerLock.l_whence = SEEK_SET;
-    headerLock.l_len = kHeaderSize;
-    if (mode_ == OpenMode::Shared) {
-        while (fcntl(fd_, F_OFD_SETLKW, &headerLock) != 0 && errno == EINTR) {
-        }
-        refreshCount();
-    }
+    const AppendTurn turn(fd_, mode_ == OpenMode::Shared);
+    if (mode_ == OpenMode::Shared) refreshCount();
     std::string bytes = records;
     bytes += kEndOfFile;
     const off_t at = static_cast<off_t>(headerLength_) + static_cast<off_t>(count_) * recordLength_;
-    // First the record and the end-of-file mark, on the device; only then the count that shows
-    // them. A crash in between leaves the old count, which readers take as the whole table.
+
+    AppendUndo undo;
+    struct stat st {};
+    if (fstat(fd_, &st) != 0) failWrite();
+    undo.size = st.st_size;
+    undo.at = at;
+    if (st.st_size > at) {
+        undo.overwritten.resize(static_cast<std::size_t>(std::min<off_t>(st.st_size - at, static_cast<off_t>(bytes.size()))));
+        if (!readAll(fd_, undo.overwritten.data(), undo.overwritten.size(), at)) failWrite();
+    }
+    undo.header.resize(kHeaderDateAndCountBytes);
+    if (!readAll(fd_, undo.header.data(), undo.header.size(), kHeaderDateAt)) failWrite();
+
     written_ = true;
-    bool ok = writeAll(fd_, bytes.data(), bytes.size(), at);
-    if (ok) syncData();
-    if (ok) {
-        count_ += static_cast<std::uint32_t>(records.size() / static_cast<std::size_t>(recordLength_));
-        writeHeaderCountAndDate();
-        syncData();
+    if (!writeAll(fd_, bytes.data(), bytes.size(), at) || !flushed()) undoAppend(undo);
+    const auto added = static_cast<std::uint32_t>(records.size() / static_cast<std::size_t>(recordLength_));
+    count_ += added;
+    char b[kHeaderDateAndCountBytes];
+    putHeaderDate(b, Date::today());  // the header's date: the day of this write
+    put32(b + 3, count_);
+    if (!writeAll(fd_, b, sizeof b, kHeaderDateAt) || !flushed()) {
+        count_ -= added;
+        undoAppend(undo);
     }
-    if (mode_ == OpenMode::Shared) {
-        headerLock.l_type = F_UNLCK;
-        fcntl(fd_, F_OFD_SETLK, &headerLock);
-    }
-    if (!ok) fail("Error de escritura en la tabla");
+    lastUpdate_ = Date::today();
     return count_;
+}
+
+bool DbfFile::flushed() { return !durable_ || fdatasync(fd_) == 0; }
+
+void DbfFile::undoAppend(const AppendUndo& undo) {
+    const int err = errno;
+    bool restored = writeAll(fd_, undo.header.data(), undo.header.size(), kHeaderDateAt);
+    restored = writeAll(fd_, undo.overwritten.data(), undo.overwritten.size(), undo.at) && restored;
+    restored = ftruncate(fd_, undo.size) == 0 && restored;
+    restored = fdatasync(fd_) == 0 && restored;
+    fail("Error de escritura en la tabla: " + systemReason(err) +
+         (restored ? "" : "; la tabla puede haber quedado con un registro incompleto"));
 }
 
 void DbfFile::writeRecord(std::uint32_t recno, const std::string& record) {
@@ -555,7 +639,7 @@ void DbfFile::writeRecord(std::uint32_t recno, const std::string& record) {
         fail("Error interno: registro fuera de la tabla");
     const off_t at = static_cast<off_t>(headerLength_) + static_cast<off_t>(recno - 1) * recordLength_;
     written_ = true;
-    if (!writeAll(fd_, record.data(), record.size(), at)) fail("Error de escritura en la tabla");
+    if (!writeAll(fd_, record.data(), record.size(), at)) failWrite();
     if (!(lastUpdate_ == Date::today())) writeHeaderCountAndDate();
 }
 
@@ -566,7 +650,7 @@ void DbfFile::writeField(std::uint32_t recno, int field, const std::string& byte
         fail("Error interno: campo fuera de la tabla");
     const off_t at = static_cast<off_t>(headerLength_) + static_cast<off_t>(recno - 1) * recordLength_ + f.offset;
     written_ = true;
-    if (!writeAll(fd_, bytes.data(), bytes.size(), at)) fail("Error de escritura en la tabla");
+    if (!writeAll(fd_, bytes.data(), bytes.size(), at)) failWrite();
     if (!(lastUpdate_ == Date::today())) writeHeaderCountAndDate();
 }
 
@@ -576,8 +660,7 @@ void DbfFile::zap() {
     const char eof = kEndOfFile;
     count_ = 0;
     writeHeaderCountAndDate();
-    if (!writeAll(fd_, &eof, 1, headerLength_) || ftruncate(fd_, headerLength_ + 1) != 0)
-        fail("Error de escritura en la tabla");
+    if (!writeAll(fd_, &eof, 1, headerLength_) || ftruncate(fd_, headerLength_ + 1) != 0) failWrite();
     syncData();
 }
 
@@ -585,7 +668,7 @@ void DbfFile::setUpdatePending(bool pending) {
     if (readOnly_ || pending == updatePending_) return;
     const char b = pending ? 1 : 0;
     written_ = true;
-    if (!writeAll(fd_, &b, 1, 14)) fail("Error de escritura en la tabla");
+    if (!writeAll(fd_, &b, 1, 14)) failWrite();
     updatePending_ = pending;
 }
 
@@ -595,7 +678,7 @@ void DbfFile::setIndexFlag(bool on) {
     if (flags == tableFlags_) return;
     tableFlags_ = flags;
     const char b = static_cast<char>(flags);
-    if (!writeAll(fd_, &b, 1, 28)) fail("Error de escritura en la tabla");
+    if (!writeAll(fd_, &b, 1, 28)) failWrite();
 }
 
 }  // namespace zentrav

@@ -19,6 +19,8 @@
 //   end-of-file mark   0x1A after the last record
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -28,6 +30,7 @@
 
 #include "core/value.h"
 #include "table/codepage.h"
+#include "table/fileio.h"
 
 namespace zentrav {
 
@@ -59,9 +62,12 @@ public:
     DbfFile(const DbfFile&) = delete;
     DbfFile& operator=(const DbfFile&) = delete;
 
-    // Writes a table with these fields and no records. Throws RuntimeError when a field is not
-    // valid or the file cannot be written; an existing file is replaced.
-    static void create(const std::string& path, const std::vector<FieldSpec>& fields);
+    // Writes a table with these fields and no records; it appears under its name whole and on the
+    // device (fileio.h). A file already under the name is kept (false: it appeared meanwhile, made
+    // by another process) or replaced (unless another process holds it). Throws RuntimeError when
+    // a field is not valid, the file cannot be written, or (Replace) the file there is in use.
+    static bool create(const std::string& path, const std::vector<FieldSpec>& fields,
+                       ExistingFile existing = ExistingFile::Keep);
 
     // Opens a table for reading and writing under an OS lock: exclusive keeps every other opener
     // out, shared admits other shared openers. Throws RuntimeError when the file cannot be opened,
@@ -115,7 +121,9 @@ public:
 
     // Appends a record; the record and the end-of-file mark reach the device before the header's
     // count does, so a crash at any moment leaves a table that every reader opens with every
-    // record whose append had returned. Returns the new record's number.
+    // record whose append had returned. Returns the new record's number. An append that cannot be
+    // written whole (full disk, device error) leaves the file byte for byte as it was and throws
+    // RuntimeError "Error de escritura en la tabla: <reason>" naming the file.
     std::uint32_t appendRecord(const std::string& record);
     // Appends several records (their bytes one after the other) in one write, in the same order:
     // records first, the count last. Returns the number of the last one.
@@ -147,7 +155,20 @@ private:
     void readStructure();
     void writeHeaderCountAndDate();
     void syncData();
+    bool flushed();
+    // What an append changes before it is counted, kept to put back when it fails.
+    struct AppendUndo {
+        off_t size = 0;           // of the file before the append
+        off_t at = 0;             // where the append writes
+        std::string overwritten;  // the bytes there before (the end-of-file mark)
+        std::string header;       // header bytes 1-7: date and record count
+    };
+    [[noreturn]] void undoAppend(const AppendUndo& undo);
     [[noreturn]] void fail(const std::string& description) const;
+    // "Error de escritura en la tabla: " or "Error de lectura de la tabla: " and the reason errno
+    // gives (a read that met the end of the file: not a valid table).
+    [[noreturn]] void failWrite() const;
+    [[noreturn]] void failRead() const;
 
     std::string path_;
     int fd_ = -1;

@@ -433,7 +433,21 @@ void Table::commit() {
     // A flag left by an earlier crash that this open did not resolve stays as it is.
     const bool announce = indexed && !file_->updatePending();
     if (announce) file_->setUpdatePending(true);
-    const std::uint32_t recno = file_->appendRecord(record_);
+    std::uint32_t recno = 0;
+    try {
+        recno = file_->appendRecord(record_);
+    } catch (const RuntimeError&) {
+        // The file is as it was (DbfFile::appendRecords): the record is dropped, not tried again
+        // later, and the index, untouched, needs no completing.
+        pending_ = false;
+        setEof();
+        try {
+            if (announce) file_->setUpdatePending(false);
+        } catch (const RuntimeError&) {
+            // Left set, the flag only makes the next open compare the index with the table.
+        }
+        throw;
+    }
     pending_ = false;
     recno_ = recno;
     if (!indexed) return;
@@ -543,8 +557,10 @@ void Table::createIndex(const std::vector<CdxTagSpec>& tags) {
         const std::size_t dot = p.rfind('.');
         path = (dot == std::string::npos || (slash != std::string::npos && dot < slash) ? p : p.substr(0, dot)) + ".cdx";
     }
-    index_.reset();
+    // Made (and refused) before the open index is let go: a tag that cannot be made leaves the
+    // table with its index, both files as they were.
     CdxIndex::create(path, *file_, tags);
+    index_.reset();
     index_ = CdxIndex::open(path, *file_, file_->mode());
     file_->setIndexFlag(true);
     order_ = 1;

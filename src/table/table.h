@@ -79,7 +79,9 @@ public:
     // is off), then its index keys; all before it returns. A value that cannot be assigned leaves
     // no record behind.
     void appendRecord(const std::vector<std::pair<std::string_view, Value>>& values);
-    // Writes the appended record that is not yet committed (nothing when there is none).
+    // Writes the appended record that is not yet committed (nothing when there is none). When it
+    // cannot be written the table stays as it was, the record is dropped (the pointer goes to
+    // end-of-table) and the RuntimeError says why.
     void commit();
     // Assigns a field of the current record (encodings in dbf.cpp); no value sets a field that may
     // be NULL to NULL. A record in the file is written at once, an appended record when it is
@@ -99,7 +101,9 @@ public:
     // The compound index, or null.
     const CdxIndex* index() const { return index_.get(); }
     // Writes a compound index file of the table's base name with these tags (replacing any),
-    // opens it and makes its first tag the controlling order.
+    // opens it and makes its first tag the controlling order. A tag that cannot be made (a bad
+    // name or expression, a key and FOR expression longer than the tag header holds) is a
+    // RuntimeError before anything is written: both files and the open index stay as they were.
     void createIndex(const std::vector<CdxTagSpec>& tags);
     // The controlling order: 0 for record order, else the tag's number (1 = first created).
     int order() const { return order_; }

@@ -66,8 +66,8 @@ std::string AreaRef::text() const {
     return std::get<std::string>(ref_);
 }
 
-void createTable(const std::string& path, const std::vector<FieldSpec>& fields) {
-    DbfFile::create(hasExtension(path) ? path : path + ".dbf", fields);
+bool createTable(const std::string& path, const std::vector<FieldSpec>& fields, ExistingFile existing) {
+    return DbfFile::create(hasExtension(path) ? path : path + ".dbf", fields, existing);
 }
 
 int useTable(const std::string& path, const std::string& alias, OpenMode mode) {

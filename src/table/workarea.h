@@ -36,8 +36,10 @@ private:
     std::variant<int, std::string> ref_;
 };
 
-// Creates a table file with these fields and no records (replacing any file of that name).
-void createTable(const std::string& path, const std::vector<FieldSpec>& fields);
+// Creates a table file with these fields and no records. A file of that name, made meanwhile by
+// another process, is kept as it is (false); Replace replaces it unless another process holds it.
+bool createTable(const std::string& path, const std::vector<FieldSpec>& fields,
+                 ExistingFile existing = ExistingFile::Keep);
 
 // Opens a table in the lowest free work area under the alias (by default the file's base name in
 // upper case) and selects that area; returns its number. A path without an extension gets

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "track/markup.h"
+
 namespace zentrav {
 
 namespace {
@@ -29,22 +31,8 @@ std::string paint(const char* what, const Colour& c) {
     return out;
 }
 
-std::string escaped(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
-        }
-    }
-    return out;
-}
-
 // class="role" when the shape says what it shows.
-std::string roleOf(const std::string& role) { return role.empty() ? std::string() : " class=\"" + escaped(role) + "\""; }
+std::string roleOf(const std::string& role) { return role.empty() ? std::string() : " class=\"" + xmlEscaped(role) + "\""; }
 
 struct SvgShape {
     std::string& out;
@@ -72,7 +60,7 @@ struct SvgShape {
         if (t.haloWidth > 0)
             out += paint("stroke", t.halo) + " stroke-width=\"" + num(t.haloWidth * 2) +
                    "\" stroke-linejoin=\"round\" paint-order=\"stroke\"";
-        out += ">" + escaped(t.text) + "</text>\n";
+        out += ">" + xmlEscaped(t.text) + "</text>\n";
     }
 };
 

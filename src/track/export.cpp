@@ -1,11 +1,14 @@
 #include "track/export.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/date.h"
 #include "core/number.h"
 #include "core/text.h"
+#include "table/codepage.h"
 #include "table/dbf.h"
+#include "track/markup.h"
 
 namespace zentrav {
 
@@ -20,35 +23,19 @@ std::string lowerAscii(std::string_view s) {
     return out;
 }
 
-// UTF-8 text in XML character data or an attribute. Control characters have no place in XML 1.0
-// and become blanks.
-void putXml(ByteSink& out, std::string_view text) {
-    for (const char c : text) {
-        switch (c) {
-        case '&': out.put("&amp;"); break;
-        case '<': out.put("&lt;"); break;
-        case '>': out.put("&gt;"); break;
-        case '"': out.put("&quot;"); break;
-        case '\'': out.put("&apos;"); break;
-        default: out.put(static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' ? ' ' : c);
-        }
-    }
+// Through one buffer kept for the run: a GeoJSON export writes a time a point.
+void putXml(ByteSink& out, std::string_view utf8) {
+    thread_local std::string escaped;
+    escaped.clear();
+    appendXmlEscaped(escaped, utf8);
+    out.put(escaped);
 }
 
-// UTF-8 text as a JSON string.
-void putJsonString(ByteSink& out, std::string_view text) {
-    out.put('"');
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"') out.put("\\\"");
-        else if (c == '\\') out.put("\\\\");
-        else if (u < 0x20) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", u);
-            out.put(esc);
-        } else out.put(c);
-    }
-    out.put('"');
+void putJsonString(ByteSink& out, std::string_view utf8) {
+    thread_local std::string quoted;
+    quoted.clear();
+    appendJsonQuoted(quoted, utf8);
+    out.put(quoted);
 }
 
 std::string fixed(double v, int decimals) {
@@ -112,7 +99,7 @@ void writeGpx(TrackLog& log, const std::vector<Marker>& markers, double gap, Byt
         if (startsSegment) {
             if (s.segments == 1) {
                 out.put(" <trk><name>");
-                putXml(out, toUtf8(log.name()));
+                putXml(out, log.name());
                 out.put("</name>\n");
             } else {
                 out.put("  </trkseg>\n");
@@ -147,12 +134,18 @@ void writeGpx(TrackLog& log, const std::vector<Marker>& markers, double gap, Byt
 //   <gx:Track><when>1994-03-23T12:35:19Z</when><gx:coord>11.516667 48.117300 545</gx:coord>
 //     <ExtendedData><SchemaData schemaUrl="#trackdata"><gx:SimpleArrayData name="speed">
 //     <gx:value>11.511</gx:value></gx:SimpleArrayData></SchemaData></ExtendedData></gx:Track>
+// A gx:Track takes one <when> for each coordinate, a valid date-time: the points without a time
+// cannot be in one. They go, each run of them in a segment, to a LineString of a second placemark
+// of the same name after the track (a MultiGeometry of LineStrings for several runs):
+//   <Placemark><name>gps</name><styleUrl>#track</styleUrl>
+//   <LineString><altitudeMode>absolute</altitudeMode><coordinates>
+//   11.516667,48.117300,545 ...</coordinates></LineString></Placemark>
 
 void writeKmlHeader(const TrackLog& log, const std::vector<Marker>& markers, ByteSink& out) {
     out.put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             "<kml xmlns=\"http://www.opengis.net/kml/2.2\" xmlns:gx=\"http://www.google.com/kml/ext/2.2\">\n"
             "<Document>\n<name>");
-    putXml(out, toUtf8(log.name()));
+    putXml(out, log.name());
     out.put("</name>\n<Style id=\"track\"><LineStyle><color>ff2828d6</color><width>3</width></LineStyle></Style>\n");
     if (log.hasSpeed() || log.hasSatellites()) {
         out.put("<Schema id=\"trackdata\">\n");
@@ -235,31 +228,95 @@ private:
     SpillFile coords_, speeds_, satellites_;
 };
 
+// The runs of points without a time, each a LineString, kept in a temporary file until the track
+// has been written. A run of one point gives its position twice: a LineString has two at least.
+class KmlUntimed {
+public:
+    explicit KmlUntimed(const char* altitudeMode) : altitudeMode_(altitudeMode) {}
+
+    void add(const TrackPoint& p) {
+        std::string position = p.lonText + "," + p.latText;
+        if (p.altitude) position += "," + p.altitudeText;
+        if (inRun_++ == 0) {
+            lines_.put("<LineString>");
+            lines_.put(altitudeMode_);
+            lines_.put("<coordinates>\n");
+            first_ = position;
+        }
+        lines_.put(position);
+        lines_.put('\n');
+    }
+
+    void endRun() {
+        if (inRun_ == 0) return;
+        if (inRun_ == 1) {
+            lines_.put(first_);
+            lines_.put('\n');
+        }
+        lines_.put("</coordinates></LineString>\n");
+        inRun_ = 0;
+        ++runs_;
+    }
+
+    void write(const std::string& name, ByteSink& out) {
+        endRun();
+        if (runs_ == 0) return;
+        out.put("<Placemark><name>");
+        putXml(out, name);
+        out.put("</name><styleUrl>#track</styleUrl>\n");
+        if (runs_ > 1) out.put("<MultiGeometry>\n");
+        lines_.moveTo(out);
+        if (runs_ > 1) out.put("</MultiGeometry>");
+        out.put("</Placemark>\n");
+    }
+
+private:
+    const char* altitudeMode_;
+    SpillFile lines_;
+    std::string first_;
+    std::uint64_t inRun_ = 0;
+    std::uint64_t runs_ = 0;
+};
+
 void writeKml(TrackLog& log, const std::vector<Marker>& markers, double gap, ByteSink& out, ExportSummary& s) {
     writeKmlHeader(log, markers, out);
-    const char* trackStart = log.hasAltitude() ? "<gx:Track><altitudeMode>absolute</altitudeMode>\n"
-                                               : "<gx:Track><altitudeMode>clampToGround</altitudeMode>\n";
+    const char* altitudeMode =
+        log.hasAltitude() ? "<altitudeMode>absolute</altitudeMode>" : "<altitudeMode>clampToGround</altitudeMode>";
     KmlLists lists(log);
+    KmlUntimed untimed(altitudeMode);
+    bool placemark = false;  // the track's placemark is open
+    bool track = false;      // a gx:Track of the segment is open
     walkTrack(log, gap, s, [&](const TrackPoint& p, bool startsSegment) {
         if (startsSegment) {
-            if (s.segments == 1) {
+            if (track) lists.finishTrack(out);
+            track = false;
+            untimed.endRun();
+        }
+        if (!p.time) {
+            untimed.add(p);
+            return;
+        }
+        untimed.endRun();
+        if (!track) {
+            if (!placemark) {
                 out.put("<Placemark><name>");
-                putXml(out, toUtf8(log.name()));
+                putXml(out, log.name());
                 out.put("</name><styleUrl>#track</styleUrl>\n<gx:MultiTrack><gx:interpolate>0</gx:interpolate>\n");
-            } else {
-                lists.finishTrack(out);
+                placemark = true;
             }
-            out.put(trackStart);
+            out.put("<gx:Track>");
+            out.put(altitudeMode);
+            out.put("\n");
+            track = true;
         }
         out.put("<when>");
         out.put(p.timeText);
         out.put("</when>\n");
         lists.add(p);
     });
-    if (s.segments > 0) {
-        lists.finishTrack(out);
-        out.put("</gx:MultiTrack></Placemark>\n");
-    }
+    if (track) lists.finishTrack(out);
+    if (placemark) out.put("</gx:MultiTrack></Placemark>\n");
+    untimed.write(log.name(), out);
     out.put("</Document>\n</kml>\n");
 }
 
@@ -365,7 +422,7 @@ void writeGeoJson(TrackLog& log, const std::vector<Marker>& markers, double gap,
     walkTrack(log, gap, s, [&](const TrackPoint& p, bool startsSegment) { arrays.add(p, startsSegment); });
     if (s.points > 0) {
         out.put(first ? "\n" : ",\n");
-        arrays.finish(s.segments > 1, toUtf8(log.name()), out);
+        arrays.finish(s.segments > 1, log.name(), out);
     }
     out.put("\n]}\n");
 }
@@ -373,6 +430,11 @@ void writeGeoJson(TrackLog& log, const std::vector<Marker>& markers, double gap,
 // ---- CSV (RFC 4180) ------------------------------------------------------------------------
 //   FECHA,HORA,LAT,LON,SAT,ALT,VEL
 //   1994-03-23,12:35:19,48.117300,11.516667,8,545,41.44
+
+// Digits, signs and points: what a numeric field holds when no other writer left something else.
+bool isNumberText(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+'; });
+}
 
 void putCsvText(ByteSink& out, const std::string& utf8) {
     if (utf8.find_first_of(",\"\r\n") == std::string::npos) {
@@ -394,8 +456,12 @@ void putCsvField(ByteSink& out, const DbfFile& file, const std::string& record, 
     switch (f.type) {
     case 'N':
     case 'F': {
+        // As stored: digits as they are; anything else a writer left there is text of the table's
+        // code page, and goes out as UTF-8 like every other text.
         const std::string text = ALLTRIM(raw);
-        if (!text.empty() && text.find('*') == std::string::npos) out.put(text);
+        if (text.empty() || text.find('*') != std::string::npos) return;
+        if (isNumberText(text)) out.put(text);  // the same in every code page, UTF-8 and needs no quotes
+        else putCsvText(out, toUtf8(toProgramText(file.codePage(), text)));
         return;
     }
     case 'D':
@@ -407,7 +473,10 @@ void putCsvField(ByteSink& out, const DbfFile& file, const std::string& record, 
         out.put('-');
         out.put(raw.substr(6, 2));
         return;
-    case 'C': putCsvText(out, toUtf8(RTRIM(raw))); return;
+    case 'C':
+        // From the table's code page; in the program's own (the logs') the stored bytes are the text.
+        putCsvText(out, toUtf8(file.codePage() == CodePage::Windows1252 ? RTRIM(raw) : RTRIM(file.fieldValue(record, i).text())));
+        return;
     default: putCsvText(out, toUtf8(valueText(file.fieldValue(record, i))));
     }
 }
@@ -475,6 +544,7 @@ ExportSummary exportTrack(TrackLog& log, const std::vector<Marker>& markers, Tra
     }
     s.leftOut = log.leftOut();
     s.deleted = log.deleted();
+    s.unfit = log.unfit();
     if (format != TrackFormat::Csv) s.waypoints = markers.size();
     out.flush();
     return s;

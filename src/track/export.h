@@ -54,6 +54,7 @@ struct ExportSummary {
     std::uint64_t waypoints = 0;
     std::uint32_t leftOut = 0;  // records without a position
     std::uint32_t deleted = 0;
+    std::uint32_t unfit = 0;    // figures out of range left out of their points (TrackLog::unfit)
 };
 
 // Writes the whole log (from its first record) and the markers; a CSV file holds the log alone

@@ -2,8 +2,11 @@
 // memory, to a temporary file, or to a file that appears whole or not at all.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "table/fileio.h"
 
 namespace zentrav {
 
@@ -67,9 +70,11 @@ private:
     int fd_ = -1;
 };
 
-// A file written beside its final name and renamed over it by commit(), so that a reader never
-// meets half an export and a failed one leaves any earlier file as it was. "-" is standard output,
-// written as it comes. RuntimeError (naming the file) when it cannot be created or written.
+// A file written under a temporary name beside its final one and renamed over it by commit(),
+// on the device with its folder (fileio.h's NewFile), so that a reader never meets half an export,
+// a failed one leaves any earlier file as it was, and two exports to one name leave one of them
+// whole. "-" is standard output, written as it comes. RuntimeError (naming the file and the
+// reason) when it cannot be created or written.
 class OutputFile : public ByteSink {
 public:
     explicit OutputFile(const std::string& path);
@@ -83,11 +88,8 @@ protected:
     void drain(std::string_view bytes) override;
 
 private:
-    [[noreturn]] void fail(const char* what);
     std::string path_;
-    std::string temp_;
-    int fd_ = -1;
-    bool committed_ = false;
+    std::unique_ptr<NewFile> file_;  // null for standard output
 };
 
 }  // namespace zentrav

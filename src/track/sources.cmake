@@ -2,6 +2,7 @@
 target_sources(zentrav_core PRIVATE
   track/tracklog.cpp
   track/output.cpp
+  track/markup.cpp
   track/export.cpp
   track/tripstats.cpp
   track/drawing.cpp

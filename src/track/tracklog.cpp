@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 
 #include "core/date.h"
 #include "core/error.h"
 #include "core/number.h"
 #include "core/text.h"
 #include "table/dbf.h"
+#include "table/fileio.h"
 
 namespace zentrav {
 
@@ -79,24 +81,37 @@ bool isDecimal(std::string_view t) {
     return digit;
 }
 
-// A numeric field of the current record: its value and its text for the exports; false when the
-// field is blank or NULL.
-bool numberField(const DbfFile& file, const std::string& record, int field, double& value, std::string& text) {
-    if (file.isNull(record, field)) return false;
+// What a numeric field of the current record holds for the exports.
+enum class Figure {
+    Absent,  // blank or NULL (or the asterisks of a value too wide for the field)
+    Given,   // a finite number: value and text set
+    Unfit,   // something that is no finite number (NaN or an infinity in a binary field)
+};
+
+Figure numberField(const DbfFile& file, const std::string& record, int field, double& value, std::string& text) {
+    if (file.isNull(record, field)) return Figure::Absent;
     const FieldInfo& f = file.fields()[static_cast<std::size_t>(field)];
     if (isTextType(f.type)) {
         const std::string_view raw = trimmed(file.rawField(record, field));
-        if (!isDecimal(raw)) return false;  // blank, or the asterisks of a value too wide
+        if (!isDecimal(raw)) return Figure::Absent;  // blank, or the asterisks of a value too wide
         value = VAL(raw).value();
-        if (!std::isfinite(value)) return false;
+        if (!std::isfinite(value)) return Figure::Unfit;
         if (isPlainDecimal(raw)) text.assign(raw);
         else text = fixedText(value, f.decimals);
-        return true;
+        return Figure::Given;
     }
     value = file.fieldValue(record, field).number().value();
-    if (!std::isfinite(value)) return false;
+    if (!std::isfinite(value)) return Figure::Unfit;
     text = shortestText(value);
-    return true;
+    return Figure::Given;
+}
+
+// Satellites in use are a whole number (GPX's nonNegativeInteger, KML's int): a value whose whole
+// part is beyond the range of int is no count of satellites and is left out rather than converted
+// (the conversion would be undefined).
+bool fitsInt(double v) {
+    return v > static_cast<double>(std::numeric_limits<int>::min()) - 1 &&
+           v < static_cast<double>(std::numeric_limits<int>::max()) + 1;
 }
 
 [[noreturn]] void notALog(const std::string& path, const std::string& why) {
@@ -153,7 +168,7 @@ TrackLog::~TrackLog() = default;
 
 void TrackLog::seek(std::uint32_t recno) {
     recno_ = recno;
-    leftOut_ = deleted_ = 0;
+    leftOut_ = deleted_ = unfit_ = 0;
 }
 
 bool TrackLog::readAhead() {
@@ -161,7 +176,12 @@ bool TrackLog::readAhead() {
     const auto length = static_cast<std::uint32_t>(file_->recordLength());
     blockFirst_ = recno_;
     blockCount_ = file_->readRecords(recno_, std::max<std::uint32_t>(1, kReadAheadBytes / length), block_);
-    return blockCount_ > 0;
+    if (blockCount_ > 0 || recno_ > file_->recordCount()) return blockCount_ > 0;
+    // A record the table holds that cannot be read: the track would end early as if complete.
+    const int err = errno;
+    throw RuntimeError(fromUtf8("Error de lectura de la tabla: " +
+                                (err == 0 ? std::string("el fichero se ha acortado mientras se leía") : systemReason(err))),
+                       "TRACKLOG", {ErrorArgument{'C', path_}});
 }
 
 bool TrackLog::next(TrackPoint& point) {
@@ -180,22 +200,40 @@ bool TrackLog::next(TrackPoint& point) {
 }
 
 bool TrackLog::decode(TrackPoint& p) {
-    if (!numberField(*file_, record_, lat_, p.lat, p.latText) || !numberField(*file_, record_, lon_, p.lon, p.lonText))
+    if (numberField(*file_, record_, lat_, p.lat, p.latText) != Figure::Given ||
+        numberField(*file_, record_, lon_, p.lon, p.lonText) != Figure::Given)
         return false;
     if (std::fabs(p.lat) > kMaxLatDeg || std::fabs(p.lon) > kMaxLonDeg) return false;
 
+    // Figures that fit no number of their kind are left out of the point and counted.
+    std::uint32_t unfit = 0;
     double v = 0;
     std::string scratch;
     p.satellites.reset();
-    if (sat_ >= 0 && numberField(*file_, record_, sat_, v, scratch)) p.satellites = static_cast<int>(v);
+    if (sat_ >= 0) {
+        const Figure f = numberField(*file_, record_, sat_, v, scratch);
+        if (f == Figure::Given && fitsInt(v)) p.satellites = static_cast<int>(v);
+        else unfit += f != Figure::Absent;
+    }
     if (p.lat == 0 && p.lon == 0 && p.satellites.value_or(0) <= 0) return false;
 
     p.altitude.reset();
-    if (alt_ >= 0 && numberField(*file_, record_, alt_, v, p.altitudeText)) p.altitude = v;
-    else p.altitudeText.clear();
+    p.altitudeText.clear();
+    if (alt_ >= 0) {
+        const Figure f = numberField(*file_, record_, alt_, v, p.altitudeText);
+        if (f == Figure::Given) p.altitude = v;
+        else p.altitudeText.clear();
+        unfit += f == Figure::Unfit;
+    }
     p.speedKmh.reset();
-    if (vel_ >= 0 && numberField(*file_, record_, vel_, v, p.speedText)) p.speedKmh = v;
-    else p.speedText.clear();
+    p.speedText.clear();
+    if (vel_ >= 0) {
+        const Figure f = numberField(*file_, record_, vel_, v, p.speedText);
+        if (f == Figure::Given) p.speedKmh = v;
+        else p.speedText.clear();
+        unfit += f == Figure::Unfit;
+    }
+    unfit_ += unfit;
     decodeTime(p);
     return true;
 }

@@ -59,6 +59,7 @@ public:
     TrackLog& operator=(const TrackLog&) = delete;
 
     // The next record with a position, in record order; false at the end of the table.
+    // RuntimeError when a record of the table cannot be read.
     bool next(TrackPoint& point);
     // Reading goes on from this record (1 = the first); the counts below start again.
     void seek(std::uint32_t recno);
@@ -67,6 +68,9 @@ public:
     // Records passed over since the last seek: live records without a position, deleted records.
     std::uint32_t leftOut() const { return leftOut_; }
     std::uint32_t deleted() const { return deleted_; }
+    // Figures left out of the points returned since the last seek because they fit no number of
+    // their kind: NaN or an infinity in ALT, VEL or SAT, satellites beyond a whole number's range.
+    std::uint32_t unfit() const { return unfit_; }
 
     const DbfFile& file() const { return *file_; }
     // The bytes of the record last returned by next().
@@ -75,7 +79,8 @@ public:
     bool hasSpeed() const { return vel_ >= 0; }
     bool hasSatellites() const { return sat_ >= 0; }
     const std::string& path() const { return path_; }
-    // The name of the track: the table's file name without its folder and extension.
+    // The name of the track: the table's file name without its folder and extension, as the file
+    // system gives it (UTF-8 bytes, never converted again).
     const std::string& name() const { return name_; }
 
     // The marker's name of the record last returned (UTF-8; see Marker).
@@ -95,6 +100,7 @@ private:
     std::uint32_t recno_ = 1;
     std::uint32_t leftOut_ = 0;
     std::uint32_t deleted_ = 0;
+    std::uint32_t unfit_ = 0;
     std::string record_;
     // Records read ahead in one block: block_ holds blockCount_ records from blockFirst_ on.
     std::string block_;

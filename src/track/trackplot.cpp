@@ -168,7 +168,7 @@ void drawEnd(Drawing& d, PointPx at, const Colour& fill, const char* word) {
 // "gps: 84 points, 15.9 km, 2024-05-18 08:12:00 to 08:50:45 UTC" (the second date written only
 // when it is another day).
 std::string caption(const std::string& name, const TripStats& stats) {
-    std::string text = toUtf8(name) + ": " + std::to_string(stats.points()) + " points, " +
+    std::string text = name + ": " + std::to_string(stats.points()) + " points, " +
                        tenths(stats.distanceKm()) + " km";
     if (!stats.firstTime()) return text;
     std::string from = isoTime(*stats.firstTime()), to = isoTime(*stats.lastTime());
@@ -188,6 +188,7 @@ Drawing plotTrack(TrackLog& log, const std::vector<Marker>& markers, const PlotO
     summary.points = stats.points();
     summary.leftOut = log.leftOut();
     summary.deleted = log.deleted();
+    summary.unfit = log.unfit();
     if (stats.points() == 0 && markers.empty())
         throw RuntimeError(fromUtf8("No hay ninguna posición que dibujar"), "PLOT", 
                            std::vector<ErrorArgument>{{'C', log.path()}});

@@ -23,6 +23,7 @@ struct PlotSummary {
     std::uint64_t points = 0;
     std::uint32_t leftOut = 0;
     std::uint32_t deleted = 0;
+    std::uint32_t unfit = 0;  // figures out of range left out of their points (TrackLog::unfit)
 };
 
 // Reads the log twice (figures and extent, then the path); memory holds only what is drawn, the

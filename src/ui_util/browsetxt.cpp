@@ -121,7 +121,7 @@ TextViewerSession::TextViewerSession(const std::string& path) : kept_{selectedAr
     if (!isScratchTable(zentrav::table(kScratchAlias))) {
         closeArea(kScratchAlias);
         scratch_.open = false;
-        createTable(table, structure);
+        createTable(table, structure, ExistingFile::Replace);
         useTable(table, kScratchAlias, OpenMode::Exclusive);
         scratch_.open = true;
     }

@@ -156,6 +156,15 @@ std::map<std::string, int> layerCounts(const std::string& file) {
     return counts;
 }
 
+// What an XPath expression gives for an XML file, as xmllint prints it (without its last line end).
+std::string xpath(const std::string& file, const std::string& expression) {
+    const test::ProcessResult r = runTool("xmllint", {"--nonet", "--xpath", expression, file});
+    EXPECT_EQ(r.status, 0) << file << ": " << expression << ": " << r.err;
+    std::string out = r.out;
+    if (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
 // The track as GDAL reads it: lines and positions of its MULTILINESTRING.
 struct Lines {
     int lines = 0;
@@ -375,16 +384,18 @@ TEST(TrackCommands, ABrokenTableWritesNothing) {
     test::writeFile(dir.file("notes.dbf"), "not a table at all\n");
     test::writeTable(dir.file("other.dbf"), {{"NAME", 'C', 10, 0}}, {});
     test::writeFile(dir.file("earlier.gpx"), "an earlier trip");
+    ASSERT_EQ(mkdir(dir.file("folder.gpx").c_str(), 0755), 0);
     const struct {
         std::vector<std::string> args;
-        const char* message;
+        std::string message;
     } cases[] = {
         {{"export", "-o", dir.file("trip.gpx"), dir.file("notes.dbf")}, "no es una tabla"},
         {{"export", "-o", dir.file("trip.gpx"), dir.file("missing.dbf")}, "no existe"},
         {{"export", "-o", dir.file("trip.kml"), dir.file("other.dbf")}, "le falta el campo LAT"},
         {{"export", "--markers", dir.file("notes.dbf"), "-o", dir.file("trip.gpx"), good}, "no es una tabla"},
         {{"export", "-o", dir.file("earlier.gpx"), dir.file("notes.dbf")}, "no es una tabla"},
-        {{"export", "-o", dir.file("no/such/folder/trip.gpx"), good}, "No se puede crear el fichero"},
+        {{"export", "-o", dir.file("no/such/folder/trip.gpx"), good}, "No se puede crear el fichero: la carpeta no existe"},
+        {{"export", "-o", dir.file("folder.gpx"), good}, "No se puede crear el fichero: es una carpeta: " + dir.file("folder.gpx")},
         {{"plot", "-o", dir.file("trip.svg"), dir.file("notes.dbf")}, "no es una tabla"},
         {{"stats", dir.file("other.dbf")}, "le falta el campo LAT"},
     };
@@ -397,6 +408,140 @@ TEST(TrackCommands, ABrokenTableWritesNothing) {
     for (const char* name : {"trip.gpx", "trip.kml", "trip.svg"})
         EXPECT_NE(access(dir.file(name).c_str(), F_OK), 0) << name << " written";
     EXPECT_EQ(test::readFile(dir.file("earlier.gpx")), "an earlier trip");
+}
+
+// The track is named by its file's name as the file system gives it, in every format: the bytes
+// of a UTF-8 name pass unchanged, a name in another encoding becomes U+FFFD where it is not UTF-8,
+// and every file stays readable (the GPX valid against the schema, the SVG well-formed).
+TEST(TrackCommands, TheTrackIsNamedAfterItsFile) {
+    const struct {
+        const char* what;
+        std::string file;
+        std::string name;
+    } cases[] = {
+        {"a UTF-8 name", "café.dbf", "café"},
+        {"a Latin-1 name", "caf\xe9 \xf1.dbf", "caf\xEF\xBF\xBD \xEF\xBF\xBD"},
+        {"a name XML must escape", "a&b<c>'d\".dbf", "a&b<c>'d\""},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        const std::string log = dir.file(c.file);
+        test::writeTable(log, test::gpsFields(), {test::gpsRecord("20240518", "08:00:00", "39.986400", "-0.051300"),
+                                                  test::gpsRecord("20240518", "08:00:30", "39.988125", "-0.046715")});
+        for (const char* ext : {"gpx", "kml", "geojson", "svg"}) {
+            const std::vector<std::string> args = {std::string(ext) == "svg" ? "plot" : "export", "-o",
+                                                   dir.file(std::string("trip.") + ext), log};
+            const test::ProcessResult r = cli(args);
+            ASSERT_EQ(r.status, 0) << c.what << ", " << ext << ": " << r.err;
+        }
+        const test::ProcessResult valid =
+            runTool("xmllint", {"--nonet", "--noout", "--schema", kFixtures + "gpx11.xsd", dir.file("trip.gpx")});
+        EXPECT_EQ(valid.status, 0) << c.what << ": " << valid.err;
+        EXPECT_EQ(xpath(dir.file("trip.gpx"), "string(//*[local-name()='trk']/*[local-name()='name'])"), c.name)
+            << c.what << ": GPX";
+        EXPECT_EQ(xpath(dir.file("trip.kml"), "string(/*/*[local-name()='Document']/*[local-name()='name'])"), c.name)
+            << c.what << ": KML, the document";
+        EXPECT_EQ(xpath(dir.file("trip.kml"), "string(//*[local-name()='Placemark']/*[local-name()='name'])"), c.name)
+            << c.what << ": KML, the track";
+        const std::map<std::string, int> kmlLayers = layerCounts(dir.file("trip.kml"));
+        EXPECT_EQ(kmlLayers.count(c.name), 1u) << c.what << ": GDAL names the KML layer by the document";
+        const test::Json geo = test::Json::parse(test::readFile(dir.file("trip.geojson")));
+        EXPECT_EQ(geo["features"].array.at(0)["properties"]["name"].string, c.name) << c.what << ": GeoJSON";
+        const test::ProcessResult wellFormed = runTool("xmllint", {"--nonet", "--noout", dir.file("trip.svg")});
+        EXPECT_EQ(wellFormed.status, 0) << c.what << ": " << wellFormed.err;
+        const std::string title = xpath(dir.file("trip.svg"), "string((//*[local-name()='text'])[contains(., ': 2 points')])");
+        EXPECT_EQ(title.substr(0, title.find(": 2 points")), c.name) << c.what << ": the picture's title " << title;
+    }
+}
+
+// A log of another program whose SAT holds 999999999999: no such count of satellites is written
+// (it was an int conversion out of range, undefined); the point keeps its position and the rest,
+// and the value left out is counted on standard error.
+TEST(TrackCommands, FiguresThatFitNoNumberAreLeftOutAndCounted) {
+    test::TempDir dir;
+    const std::string log = dir.file("gps.dbf");
+    test::writeTable(log, test::gpsFields(12),
+                     {test::gpsRecord("20240518", "08:00:00", "39.986400", "-0.051300", "999999999999", "12", "0.00",
+                                      false, 12),
+                      test::gpsRecord("20240518", "08:00:30", "39.988125", "-0.046715", "8", "15", "52.17", false, 12)});
+    const std::string counted = " 1 log value out of range (ALT, VEL, SAT) left out of their points\n";
+    for (const char* ext : {"gpx", "kml", "geojson"}) {
+        const test::ProcessResult r = cli({"export", "-o", dir.file(std::string("trip.") + ext), log});
+        ASSERT_EQ(r.status, 0) << ext << ": " << r.err;
+        EXPECT_EQ(r.err, "zentrav-cli export:" + counted) << ext;
+        const std::string text = test::readFile(dir.file(std::string("trip.") + ext));
+        EXPECT_EQ(text.find("2147483648"), std::string::npos) << ext << ": " << text;
+        EXPECT_EQ(text.find("999999999999"), std::string::npos) << ext;
+    }
+    const test::ProcessResult valid =
+        runTool("xmllint", {"--nonet", "--noout", "--schema", kFixtures + "gpx11.xsd", dir.file("trip.gpx")});
+    EXPECT_EQ(valid.status, 0) << valid.err;
+    const std::string gpx = test::readFile(dir.file("trip.gpx"));
+    EXPECT_NE(gpx.find(R"(<trkpt lat="39.986400" lon="-0.051300"><ele>12</ele><time>2024-05-18T08:00:00Z</time></trkpt>)"),
+              std::string::npos) << gpx;
+    EXPECT_NE(gpx.find("<sat>8</sat>"), std::string::npos) << gpx;
+    const std::string kml = test::readFile(dir.file("trip.kml"));
+    EXPECT_NE(kml.find("<gx:SimpleArrayData name=\"satellites\">\n<gx:value></gx:value>\n<gx:value>8</gx:value>\n"),
+              std::string::npos) << kml;
+    const test::ProcessResult track =
+        runTool("gpsbabel", {"-t", "-i", "gpx", "-f", dir.file("trip.gpx"), "-o", "unicsv,utc=0", "-F", "-"});
+    const auto rows = csvRows(track.out);
+    ASSERT_EQ(rows.size(), 2u) << track.out << track.err;
+    ASSERT_EQ(rows[0].count("Satellites"), 1u) << track.out;
+    EXPECT_EQ(rows[0].at("Satellites"), "") << "no satellites for the first point";
+    EXPECT_EQ(rows[1].at("Satellites"), "8");
+    for (const char* command : {"stats", "plot"}) {
+        const test::ProcessResult r = cli({command, log});
+        EXPECT_EQ(r.status, 0) << command << ": " << r.err;
+        EXPECT_EQ(r.err, std::string("zentrav-cli ") + command + ":" + counted) << command;
+    }
+}
+
+// A gx:Track takes a valid date-time for every coordinate: points without a time (a blank HORA, a
+// log without FECHA and HORA) go to LineStrings of their own, and every position is read back.
+TEST(TrackCommands, PointsWithoutATimeMakeValidKml) {
+    test::TempDir dir;
+    test::writeTable(dir.file("mixed.dbf"), test::gpsFields(),
+                     {test::gpsRecord("20240518", "08:00:00", "39.986400", "-0.051300"),
+                      test::gpsRecord("20240518", "", "39.987000", "-0.050000"),
+                      test::gpsRecord("20240518", "", "39.987500", "-0.049000"),
+                      test::gpsRecord("20240518", "08:00:30", "39.988125", "-0.046715"),
+                      test::gpsRecord("", "08:01:00", "39.989000", "-0.045000"),
+                      test::gpsRecord("20240518", "08:01:30", "39.990000", "-0.044000")});
+    test::writeTable(dir.file("untimed.dbf"), {{"LAT", 'N', 10, 6}, {"LON", 'N', 10, 6}},
+                     {"  39.986400 -0.051300", "  39.987000 -0.050000", "  39.987500 -0.049000"});
+    const struct {
+        const char* log;
+        int timed;     // positions in the gx:Track, each with its time
+        int untimed;   // positions of the LineStrings (a run of one point gives it twice)
+        int features;  // the placemarks GDAL reads
+    } cases[] = {{"mixed.dbf", 3, 3 + 1, 2}, {"untimed.dbf", 0, 3, 1}};
+    for (const auto& c : cases) {
+        const std::string kml = dir.file(std::string(c.log) + ".kml");
+        const test::ProcessResult r = cli({"export", "-o", kml, dir.file(c.log)});
+        ASSERT_EQ(r.status, 0) << c.log << ": " << r.err;
+        const std::string text = test::readFile(kml);
+        EXPECT_EQ(text.find("<when></when>"), std::string::npos) << c.log << ":\n" << text;
+        const test::ProcessResult wellFormed = runTool("xmllint", {"--nonet", "--noout", kml});
+        EXPECT_EQ(wellFormed.status, 0) << c.log << ": " << wellFormed.err;
+        // Every <when> of the file a date-time, one per coordinate of its track.
+        const std::string whens = c.timed > 0 ? xpath(kml, "//*[local-name()='when']/text()") : "";
+        const std::vector<std::string> times = splitLines(whens);
+        EXPECT_EQ(static_cast<int>(times.size()), c.timed) << c.log << ": " << whens;
+        for (const std::string& t : times) EXPECT_EQ(t.size(), 20u) << c.log << ": " << t;
+        EXPECT_EQ(xpath(kml, "count(//*[local-name()='coord'])"), std::to_string(c.timed)) << c.log;
+
+        const test::ProcessResult track = runTool("gpsbabel", {"-t", "-i", "kml", "-f", kml, "-o", "unicsv,utc=0", "-F", "-"});
+        EXPECT_EQ(track.status, 0) << c.log << ": " << track.err;
+        const auto rows = csvRows(track.out);
+        ASSERT_EQ(static_cast<int>(rows.size()), c.timed + c.untimed) << c.log << ": " << track.out;
+        int withTime = 0;
+        for (const auto& row : rows) withTime += row.count("Time") && !row.at("Time").empty();
+        EXPECT_EQ(withTime, c.timed) << c.log << ": gpsbabel reads the times of the track";
+        const std::map<std::string, int> layers = layerCounts(kml);
+        ASSERT_EQ(layers.size(), 1u) << c.log;
+        EXPECT_EQ(layers.begin()->second, c.features) << c.log;
+    }
 }
 
 TEST(TrackCommands, PicturesOfTheTrip) {

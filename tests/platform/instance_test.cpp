@@ -6,15 +6,19 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/timerfd.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <thread>
 
 #include "platform/folder.h"
 #include "platform/instance.h"
+#include "support/process.h"
 #include "support/pty.h"
 #include "support/tempdir.h"
 
@@ -114,6 +118,101 @@ TEST(Instance, TheNameIsTheSessionsOwn) {
     InstanceListener copy;
     EXPECT_TRUE(copy.listen(ownTitle()));
     EXPECT_EQ(pokeRunningInstance(ownTitle()), PokeResult::Running);
+}
+
+// A connection to the listening copy, as any program of the user can make it.
+int connectToCopy(const std::string& title) {
+    const std::string path = instanceAddress(title);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    EXPECT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0) << path;
+    return fd;
+}
+
+// Whether the listener has closed its end of a connection (or sent something on it).
+bool answeredOrClosed(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, 0) > 0;
+}
+
+// The program's event loop as Qt runs it on the UI thread: a timer ticking every 10 ms and the
+// listener's descriptor, served when it is readable. A copy that connects and says nothing (or
+// sends its byte late) holds neither the loop nor the copy after it: the timer keeps ticking
+// while it waits, a real second copy of the program is answered meanwhile, a late request is
+// answered, and the silent one is dropped at its deadline by the loop's own wake-up.
+TEST(Instance, ASilentCopyHoldsNeitherTheLoopNorTheNextCopy) {
+    test::TempDir dir;
+    const std::string runtime = dir.path().substr(0, dir.path().size() - 1);
+    Session session(runtime);
+    InstanceListener first;
+    ASSERT_TRUE(first.listen("Zentrav"));
+    const int timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+    const itimerspec every10ms{{0, 10'000'000}, {0, 10'000'000}};
+    ASSERT_EQ(timerfd_settime(timer, 0, &every10ms, nullptr), 0);
+    int raised = 0;
+    // One turn of the loop: waits for the timer or the listener (never for a copy), serves what
+    // woke it; true when the timer ticked.
+    const auto turn = [&] {
+        pollfd fds[2] = {{timer, POLLIN, 0}, {first.descriptor(), POLLIN, 0}};
+        if (poll(fds, 2, 1000) <= 0) return false;
+        if (fds[1].revents & POLLIN) raised += first.acceptRequest();
+        std::uint64_t ticks = 0;
+        return (fds[0].revents & POLLIN) && read(timer, &ticks, sizeof ticks) == sizeof ticks;
+    };
+
+    const int silent = connectToCopy("Zentrav");
+    while (first.waiting() == 0) turn();
+    int ticksWhileSilent = 0;
+    while (ticksWhileSilent < 3) {
+        ASSERT_EQ(first.waiting(), 1u) << "the silent copy was dropped before its deadline";
+        ticksWhileSilent += turn();
+    }
+    EXPECT_FALSE(answeredOrClosed(silent)) << "it still waits, unanswered, while the loop runs";
+
+    // A second copy, while the silent one waits: it is answered and ends.
+#ifdef ZENTRAV_REAL_SECOND_COPY
+    test::Process second(test::builtProgram("zentrav"), {},
+                         {{"QT_QPA_PLATFORM", "offscreen"}, {"ZENTRAV_DIR", dir.path()}});
+    for (int turns = 0; second.running() && turns < 30000; ++turns) turn();
+    const test::ProcessResult secondEnd = second.wait(15000);
+    ASSERT_TRUE(secondEnd.exited);
+    EXPECT_EQ(secondEnd.status, 0);
+    EXPECT_EQ(secondEnd.out + secondEnd.err, "");
+#else
+    std::atomic<PokeResult> poked{PokeResult::NoCopy};
+    std::atomic<bool> done{false};
+    std::thread second([&] {
+        poked = pokeRunningInstance("Zentrav");
+        done = true;
+    });
+    for (int turns = 0; !done && turns < 30000; ++turns) turn();
+    second.join();
+    EXPECT_EQ(poked, PokeResult::Answered);
+#endif
+    EXPECT_EQ(raised, 1) << "the second copy raised the first";
+
+    // A copy that sends its request late is answered; one that sends anything else is dropped.
+    const int late = connectToCopy("Zentrav");
+    const int other = connectToCopy("Zentrav");
+    while (first.waiting() < 3) turn();
+    for (int t = 0; t < 3;) t += turn();
+    ASSERT_EQ(send(late, "R", 1, 0), 1);
+    ASSERT_EQ(send(other, "?", 1, 0), 1);
+    while (first.waiting() > 1) turn();
+    char answer = 0;
+    EXPECT_EQ(recv(late, &answer, 1, 0), 1);
+    EXPECT_EQ(answer, 'R');
+    EXPECT_EQ(recv(other, &answer, 1, 0), 0) << "closed without an answer";
+    EXPECT_EQ(raised, 2);
+
+    // The silent one goes at its deadline: the listener's descriptor wakes the loop for it.
+    for (int turns = 0; first.waiting() > 0 && turns < 30000; ++turns) turn();
+    EXPECT_EQ(first.waiting(), 0u);
+    EXPECT_EQ(recv(silent, &answer, 1, 0), 0) << "closed without an answer";
+    EXPECT_EQ(raised, 2);
+    for (const int fd : {silent, late, other, timer}) close(fd);
 }
 
 }  // namespace

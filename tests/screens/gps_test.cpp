@@ -232,7 +232,7 @@ TEST_F(GpsScreenTest, AFixIsShownAsItArrivesThenDesconectar) {
                                   "  11.516667", "1", "08", "545.4", "41.440", "JN58SC"};
     EXPECT_TRUE(test::waitFor([&] { return fields() == expected; }, 900)) << fields().join('|').toStdString();
     EXPECT_FALSE(screen().refreshTimer()->active());
-    EXPECT_EQ(status(), "COM4: " + pty.path() + "\nConectado \xb7 4800 bd\nFix \xb7 8 sat \xb7 hace 0 s");
+    EXPECT_EQ(status(), "COM4: " + pty.path() + "\nConectado \xb7 4800 bd\nFix \xb7 8 sat") << "a live fix needs no age";
     EXPECT_TRUE(button("MARCA")->isEnabled()) << "a date is known";
 
     QTest::mouseClick(button("DESCONECTAR"), Qt::LeftButton);
@@ -273,7 +273,10 @@ TEST_F(GpsScreenTest, ALostLinkGreysTheFix) {
     for (int read = 0; read <= kGpsRetryLimit; ++read) gps.receive({});
     UPDATECONTROLS(*window, *screen().refreshTimer());
     EXPECT_EQ(statusLine(2), "Conexi\xf3n perdida \xb7 4800 bd") << status();
-    EXPECT_EQ(statusLine(3).rfind("Fix \xb7 8 sat \xb7 hace ", 0), 0u) << status();
+    EXPECT_EQ(statusLine(3), "Fix \xb7 8 sat") << status();
+    QTest::qWait(2100);  // the fix grows old: its age is shown
+    UPDATECONTROLS(*window, *screen().refreshTimer());
+    EXPECT_EQ(statusLine(3), "Fix \xb7 8 sat \xb7 hace 2 s") << status();
     EXPECT_EQ(fields()[1], "12:35:19") << "the last fix stays";
     EXPECT_NE(fieldText(), live) << "greyed";
     EXPECT_GT(fieldText().lightness(), live.lightness());
@@ -299,7 +302,7 @@ TEST_F(GpsScreenTest, AReceiverThatWentAwayIsNamedShortInTheStatusLine) {
     EXPECT_EQ(statusLine(1), port.substr(0, 26) + "\x85" + port.substr(port.size() - 13))
         << "40 characters, the middle of the name left out";
     EXPECT_EQ(statusLine(2), "Reconectando");
-    EXPECT_EQ(statusLine(3), "Fix \xb7 8 sat \xb7 hace 0 s");
+    EXPECT_EQ(statusLine(3), "Fix \xb7 8 sat");
 }
 
 TEST_F(GpsScreenTest, LogAndMarcaWriteTheTables) {
@@ -416,7 +419,7 @@ TEST_F(GpsScreenTest, NoFixIsShownAsNoFix) {
     EXPECT_EQ(fields()[12], "JN58SC");
     EXPECT_EQ(fields()[8], "0") << "the quality as received";
     EXPECT_NE(fieldText(), live) << "greyed";
-    EXPECT_EQ(statusLine(3).rfind("Sin posici\xf3n \xb7 3 sat \xb7 hace ", 0), 0u) << status();
+    EXPECT_EQ(statusLine(3), "Sin posici\xf3n \xb7 3 sat") << status();
     EXPECT_FALSE(button("MARCA")->isEnabled()) << "no fix, no marker";
     // A simulated receiver is shown with its word, greyed.
     pty.send(nmeaSentence("GPGGA,123521.000,4807.100,N,01131.000,E,8,00,,12.0,M,,M,,"));

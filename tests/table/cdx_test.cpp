@@ -525,6 +525,58 @@ TEST_F(Areas, ExpressionsOutsideTheLanguageAreRuntimeErrors) {
     EXPECT_THROW(table("T").createIndex({{"1BAD", "NAME", "", false}}), RuntimeError) << "tag name";
 }
 
+// A tag header holds the key expression and the FOR expression, each with its zero byte, in 512
+// bytes. Longer ones are refused before anything is written: the table keeps its index, both
+// files byte for byte as they were; up to the limit they are written and read back whole.
+TEST_F(Areas, ExpressionsLongerThanTheTagHeaderHoldsAreRefused) {
+    test::TempDir dir;
+    const std::string path = dir.file("t.dbf");
+    createTable(path, {{"NAME", 'C', 10, 0}});
+    useTable(path, "T");
+    for (const char* name : {"Carmen", "Ana", "Bea"}) appendRecord("T", {{"NAME", std::string(name)}});
+    table("T").createIndex({{"NAME", "NAME", "", false}});
+    const std::string tableBytes = test::readFile(path), indexBytes = test::readFile(dir.file("t.cdx"));
+    // Texts of the length asked for: a key of the name's 10 characters, a FOR that is always true.
+    const auto key = [](std::size_t length) { return "LEFT(NAME+\"" + std::string(length - 16, 'x') + "\",10)"; };
+    const auto condition = [](std::size_t length) { return ".T." + std::string(length - 12, ' ') + ".AND. .T."; };
+    const struct {
+        const char* what;
+        std::string key, condition;
+    } refused[] = {
+        {"a key of 600", key(600), ""},
+        {"a key of 511 (its zero byte and the FOR's do not fit)", key(511), ""},
+        {"a FOR of 508 after a key of 4", "NAME", condition(508)},
+        {"each fits, both do not", key(300), condition(211)},
+        {"one byte over", key(255), condition(256)},
+    };
+    for (const auto& c : refused) {
+        try {
+            table("T").createIndex({{"NAME", "NAME", "", false}, {"LONG", c.key, c.condition, false}});
+            ADD_FAILURE() << c.what << ": accepted";
+        } catch (const RuntimeError& e) {
+            EXPECT_EQ(toUtf8(e.description()),
+                      "Expresión de índice demasiado larga: la clave y la condición FOR ocupan más de 510 caracteres")
+                << c.what;
+        }
+        EXPECT_TRUE(test::readFile(path) == tableBytes) << c.what << ": the table untouched";
+        EXPECT_TRUE(test::readFile(dir.file("t.cdx")) == indexBytes) << c.what << ": the index untouched";
+        ASSERT_NE(table("T").index(), nullptr) << c.what << ": the table keeps its index";
+        EXPECT_TRUE(table("T").seek(Value("Bea"))) << c.what;
+        EXPECT_EQ(table("T").recno(), 3u) << c.what;
+    }
+
+    // 510 characters of both: the limit, written and read back whole.
+    table("T").createIndex({{"LONG", key(255), condition(255), false}});
+    closeArea("T");
+    useTable(path, "T");
+    const CdxTag& tag = table("T").index()->tag(0);
+    EXPECT_EQ(tag.keyText, key(255));
+    EXPECT_EQ(tag.forText, condition(255));
+    EXPECT_TRUE(tag.error.empty()) << tag.error;
+    table("T").goTop();
+    EXPECT_EQ(table("T").field("NAME").text(), "Ana       ");
+}
+
 // Index files that are not what they claim to be end in a clear run-time error, never a crash,
 // a hang or a wrong walk.
 TEST_F(Areas, DamagedIndexFilesAreRuntimeErrors) {

@@ -5,9 +5,14 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <cstring>
 #include <numeric>
 #include <random>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -547,6 +552,185 @@ TEST_F(Dbf, KilledWriterLeavesOnlyWholeRecords) {
         const std::string again = readWithDbfread(path);
         EXPECT_EQ(std::count(again.begin(), again.end(), '\n'), static_cast<long>(counted) + 2);
     }
+}
+
+// The entries of a folder, hidden ones included (a temporary file left behind would be one).
+std::vector<std::string> entries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A table appears under its name whole, and a table already there (made meanwhile by another
+// process) is never replaced: creating it keeps and uses the one there. Replacing on purpose takes
+// no table from under a process that holds it.
+TEST_F(Dbf, ANewTableNeverReplacesOneAlreadyThere) {
+    const std::string path = dir.file("gps.dbf");
+    EXPECT_TRUE(createTable(path, kGpsFields));
+    useTable(path, "GPS");
+    appendRecord("GPS", {{"HORA", "12:35:19"}, {"SAT", 8}});
+    closeArea("GPS");
+    const std::string logged = test::readFile(path);
+    EXPECT_FALSE(createTable(path, kGpsFields)) << "the table there is kept";
+    EXPECT_FALSE(createTable(path, {{"OTHER", 'C', 3, 0}})) << "whatever its structure";
+    EXPECT_EQ(test::readFile(path), logged);
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"gps.dbf"}) << "no temporary file left behind";
+
+    {
+        test::Process holder("/usr/bin/flock", {"-o", "-s", path, "sleep", "300"});
+        bool held = false;
+        for (int i = 0; i < 6000 && !held; ++i) {
+            held = test::run("/usr/bin/flock", {"-n", "-x", path, "true"}).status != 0;
+            if (!held) usleep(10000);
+        }
+        ASSERT_TRUE(held) << "the holder never took its lock";
+        try {
+            createTable(path, kGpsFields, ExistingFile::Replace);
+            ADD_FAILURE() << "replaced a table that another process holds";
+        } catch (const RuntimeError& e) {
+            EXPECT_EQ(toUtf8(e.description()), "El fichero está en uso por otro programa");
+            EXPECT_EQ(e.arguments().at(0).value, path);
+        }
+        holder.kill(SIGKILL);
+    }
+    EXPECT_EQ(test::readFile(path), logged);
+    EXPECT_TRUE(createTable(path, kGpsFields, ExistingFile::Replace)) << "nobody holds it now";
+    EXPECT_EQ(test::readFile(path).size(), 259u) << "replaced: no record";
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"gps.dbf"});
+
+    try {
+        createTable(dir.file("no/such/folder/gps.dbf"), kGpsFields);
+        ADD_FAILURE() << "created a table in a folder that does not exist";
+    } catch (const RuntimeError& e) {
+        EXPECT_EQ(toUtf8(e.description()), "No se puede crear el fichero: la carpeta no existe");
+    }
+}
+
+// A tmpfs of a few pages on a folder, mounted in a mount namespace of this test process alone, so
+// that it goes with the process whatever happens. Tests run as root here and in CI.
+class SmallDisk {
+public:
+    SmallDisk(const std::string& folder, const char* size) : folder_(folder) {
+        static const bool own = unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        mkdir(folder.c_str(), 0755);
+        mounted_ = own && mount("tmpfs", folder.c_str(), "tmpfs", 0, (std::string("mode=0755,size=") + size).c_str()) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+};
+
+// Records appended until the disk is full: the append that does not fit fails with the reason and
+// the file's name, and leaves the file byte for byte as it was (no partial record after the end
+// mark, which readers that stop there would show, no count of it); python3-dbfread and zentrav-cli
+// read exactly the records counted, field by field. Once there is room again the table goes on.
+TEST_F(Dbf, AFullDiskLeavesTheTableAsItWas) {
+    if (!haveDbfread()) FAIL() << "python3-dbfread is not installed (tools/install-deps installs it)";
+    // Four pages: two for a file that keeps them busy, two for the table, whose records cross
+    // the end of the second page (258 + 161 * 49 + 49 > 8192): the last write is cut short.
+    SmallDisk disk(dir.file("disk"), "16k");
+    ASSERT_TRUE(disk.mounted()) << "a tmpfs cannot be mounted in a mount namespace of the test (needs root)";
+    const std::string path = dir.file("disk/gps.dbf");
+    test::writeFile(dir.file("disk/filler"), std::string(8192, 'x'));
+    ASSERT_EQ(test::readFile(dir.file("disk/filler")).size(), 8192u);
+    createTable(path, kGpsFields);
+    useTable(path, "GPS");
+
+    const auto values = [](int n) {
+        return std::vector<std::pair<std::string_view, Value>>{
+            {"FECHA", Date::fromYmd(2024, 5, 18)}, {"HORA", padLeft(std::to_string(n), 8, '0')},
+            {"LAT", Number::computed(39 + n / 1000.0)}, {"LON", Number::computed(-(n / 1000.0))},
+            {"SAT", n % 10}, {"ALT", n}, {"VEL", Number::computed(n / 4.0)}};
+    };
+    std::string before;
+    int counted = 0;
+    std::optional<RuntimeError> full;
+    while (!full && counted < 1000) {
+        before = test::readFile(path);
+        try {
+            appendRecord("GPS", values(counted + 1));
+            ++counted;
+        } catch (const RuntimeError& e) {
+            full = e;
+        }
+    }
+    ASSERT_TRUE(full) << "the disk never filled";
+    EXPECT_EQ(counted, 161);
+    EXPECT_EQ(toUtf8(full->description()), "Error de escritura en la tabla: disco lleno");
+    EXPECT_EQ(full->arguments().at(0).value, path);
+    const std::string after = test::readFile(path);
+    const auto tail = [](const std::string& b) { return b.substr(b.size() > 60 ? b.size() - 60 : 0); };
+    EXPECT_TRUE(after == before) << "the file as it was before the append: " << after.size() << " bytes ending "
+                                 << ::testing::PrintToString(tail(after)) << ", was " << before.size() << " ending "
+                                 << ::testing::PrintToString(tail(before));
+    ASSERT_EQ(after.size(), 258u + 49u * static_cast<unsigned>(counted) + 1u);
+    EXPECT_EQ(le32(after, 4), static_cast<std::uint32_t>(counted));
+    EXPECT_EQ(after.back(), '\x1a') << "the end mark right after the last counted record";
+    EXPECT_THROW(appendRecord("GPS", values(counted + 1)), RuntimeError) << "still full";
+    EXPECT_TRUE(test::readFile(path) == before) << "a second refusal";
+    closeArea("GPS");
+    EXPECT_TRUE(test::readFile(path) == before) << "the refused record is not written at the close";
+
+    // What the readers see, field by field.
+    const std::string fields = "[[\"FECHA\", \"D\", 8, 0], [\"HORA\", \"C\", 8, 0], [\"LAT\", \"N\", 10, 6], "
+                                  "[\"LON\", \"N\", 10, 6], [\"SAT\", \"N\", 1, 0], [\"ALT\", \"N\", 5, 0], "
+                                  "[\"VEL\", \"N\", 6, 2]]\n";
+    std::string expectedCli;
+    for (int n = 1; n <= counted; ++n) {
+        char lat[16], lon[16], vel[16];
+        std::snprintf(lat, sizeof lat, "%.6f", 39 + n / 1000.0);
+        std::snprintf(lon, sizeof lon, "%.6f", -(n / 1000.0));
+        std::snprintf(vel, sizeof vel, "%.2f", n / 4.0);
+        const std::string hora = padLeft(std::to_string(n), 8, '0');
+        expectedCli += "{\"recno\":" + std::to_string(n) + ",\"deleted\":false,\"fields\":{\"FECHA\":\"2024-05-18\","
+                       "\"HORA\":\"" + hora + "\",\"LAT\":" + lat + ",\"LON\":" + lon + ",\"SAT\":" +
+                       std::to_string(n % 10) + ",\"ALT\":" + std::to_string(n) + ",\"VEL\":" + vel + "}}\n";
+    }
+    const test::ProcessResult cli = test::run(test::builtProgram("zentrav-cli"), {"dbf", path});
+    ASSERT_EQ(cli.status, 0) << cli.err;
+    EXPECT_EQ(cli.out.substr(cli.out.find('\n') + 1), expectedCli);
+    EXPECT_NE(cli.out.find("\"records\":" + std::to_string(counted) + ","), std::string::npos) << cli.out.substr(0, 200);
+    const std::string read = readWithDbfread(path);
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < read.size();) {
+        const std::size_t end = read.find('\n', at);
+        lines.push_back(read.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(counted) + 1) << "the fields and the records counted";
+    EXPECT_EQ(lines[0] + "\n", fields);
+    // dbfread gives numbers as Python prints them (39.001, 0.25): compared as values.
+    for (int n = 1; n <= counted; ++n) {
+        double lat = 0, lon = 0, vel = 0;
+        int sat = 0, alt = 0;
+        char hora[16] = {};
+        ASSERT_EQ(std::sscanf(lines[static_cast<std::size_t>(n)].c_str(), "[\"2024-05-18\", \"%8[0-9]\", %lf, %lf, %d, %d, %lf]",
+                              hora, &lat, &lon, &sat, &alt, &vel), 6)
+            << lines[static_cast<std::size_t>(n)];
+        EXPECT_EQ(hora, padLeft(std::to_string(n), 8, '0')) << "record " << n;
+        EXPECT_NEAR(lat, 39 + n / 1000.0, 1e-9) << "record " << n;
+        EXPECT_NEAR(lon, -(n / 1000.0), 1e-9) << "record " << n;
+        EXPECT_EQ(sat, n % 10) << "record " << n;
+        EXPECT_EQ(alt, n) << "record " << n;
+        EXPECT_NEAR(vel, n / 4.0, 1e-9) << "record " << n;
+    }
+
+    // Room again: the next record follows the counted ones; the one refused was not kept.
+    ASSERT_EQ(unlink(dir.file("disk/filler").c_str()), 0);
+    useTable(path, "GPS");
+    appendRecord("GPS", values(counted + 1));
+    closeArea("GPS");
+    const std::string grown = test::readFile(path);
+    EXPECT_EQ(le32(grown, 4), static_cast<std::uint32_t>(counted) + 1);
+    EXPECT_EQ(grown.size(), after.size() + 49);
+    EXPECT_EQ(grown.substr(0, 4), after.substr(0, 4));
+    EXPECT_EQ(grown.substr(8, after.size() - 9), after.substr(8, after.size() - 9)) << "the records before it unchanged";
 }
 
 }  // namespace

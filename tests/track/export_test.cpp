@@ -206,6 +206,88 @@ TEST(Export, TheAntimeridianInGpx) {
     EXPECT_NE(out.text().find(R"(<trkpt lat="-16.500000" lon="-180">)"), std::string::npos) << out.text();
 }
 
+// Points without a time cannot be in a gx:Track (a valid date-time for every coordinate): each
+// run of them in a segment is a LineString of a second placemark; a run of one point gives its
+// position twice, as a LineString has two.
+TEST(Export, KmlPointsWithoutATime) {
+    test::TempDir dir;
+    test::writeTable(dir.file("gps.dbf"), test::gpsFields(),
+                     {gpsRecord("20240518", "08:00:00", "39.986400", "-0.051300", "7", "12", "0.00"),
+                      gpsRecord("20240518", "", "39.987000", "-0.050000", "7", "13", "1.00"),
+                      gpsRecord("", "08:00:20", "39.987500", "-0.049000", "7", "", "2.00"),
+                      gpsRecord("20240518", "08:00:30", "39.988125", "-0.046715", "8", "15", "52.17"),
+                      gpsRecord("", "", "40.000000", "0.000000", "9", "20", "3.00"),
+                      gpsRecord("20240518", "08:10:00", "40.001000", "0.000500", "9", "", "36.00")});
+    TrackLog log(dir.file("gps.dbf"));
+    StringSink out;
+    const ExportSummary s = exportTrack(log, {}, TrackFormat::Kml, kDefaultSplitGapSeconds, out);
+    EXPECT_EQ(s.points, 6u);
+    EXPECT_EQ(s.segments, 2u);
+    const std::string kml = out.text();
+    const std::string track = kml.substr(kml.find("<Placemark>"));
+    EXPECT_EQ(track, R"(<Placemark><name>gps</name><styleUrl>#track</styleUrl>
+<gx:MultiTrack><gx:interpolate>0</gx:interpolate>
+<gx:Track><altitudeMode>absolute</altitudeMode>
+<when>2024-05-18T08:00:00Z</when>
+<when>2024-05-18T08:00:30Z</when>
+<gx:coord>-0.051300 39.986400 12</gx:coord>
+<gx:coord>-0.046715 39.988125 15</gx:coord>
+<ExtendedData><SchemaData schemaUrl="#trackdata">
+<gx:SimpleArrayData name="speed">
+<gx:value>0.000</gx:value>
+<gx:value>14.492</gx:value>
+</gx:SimpleArrayData>
+<gx:SimpleArrayData name="satellites">
+<gx:value>7</gx:value>
+<gx:value>8</gx:value>
+</gx:SimpleArrayData>
+</SchemaData></ExtendedData>
+</gx:Track>
+<gx:Track><altitudeMode>absolute</altitudeMode>
+<when>2024-05-18T08:10:00Z</when>
+<gx:coord>0.000500 40.001000</gx:coord>
+<ExtendedData><SchemaData schemaUrl="#trackdata">
+<gx:SimpleArrayData name="speed">
+<gx:value>10.000</gx:value>
+</gx:SimpleArrayData>
+<gx:SimpleArrayData name="satellites">
+<gx:value>9</gx:value>
+</gx:SimpleArrayData>
+</SchemaData></ExtendedData>
+</gx:Track>
+</gx:MultiTrack></Placemark>
+<Placemark><name>gps</name><styleUrl>#track</styleUrl>
+<MultiGeometry>
+<LineString><altitudeMode>absolute</altitudeMode><coordinates>
+-0.050000,39.987000,13
+-0.049000,39.987500
+</coordinates></LineString>
+<LineString><altitudeMode>absolute</altitudeMode><coordinates>
+0.000000,40.000000,20
+0.000000,40.000000,20
+</coordinates></LineString>
+</MultiGeometry></Placemark>
+</Document>
+</kml>
+)");
+}
+
+// CSV texts come from the table's own code page: "é" and "ñ" of DOS 850 are bytes 0x82 and 0xA4;
+// so do bytes another writer left in a numeric field, so that the file is UTF-8 throughout.
+TEST(Export, CsvTextsInTheTablesCodePage) {
+    test::TempDir dir;
+    const std::string path = dir.file("marker.dbf");
+    test::writeTable(path, {{"LAT", 'N', 10, 6}, {"LON", 'N', 10, 6}, {"TXT1", 'C', 12, 0}, {"ALT", 'N', 4, 0}},
+                     {"  39.986400 -0.051300Caf\x82 Espa\xa4" "a " "  5\x82"});
+    std::string bytes = test::readFile(path);
+    bytes[29] = 0x02;  // the language byte: DOS 850
+    test::writeFile(path, bytes);
+    TrackLog log(path);
+    StringSink out;
+    exportTrack(log, {}, TrackFormat::Csv, kDefaultSplitGapSeconds, out);
+    EXPECT_EQ(out.text(), "LAT,LON,TXT1,ALT\r\n39.986400,-0.051300,Café España,5é\r\n");
+}
+
 TEST(OutputFile, AppearsWholeOrNotAtAll) {
     test::TempDir dir;
     const std::string path = dir.file("trip.gpx");
@@ -232,6 +314,15 @@ TEST(OutputFile, AppearsWholeOrNotAtAll) {
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{"trip.gpx"}) << "no partial file left behind";
     EXPECT_THROW(OutputFile(dir.file("no/such/folder.gpx")), RuntimeError);
+
+    // A name as long as a file name may be: the temporary one beside it still fits.
+    const std::string longest = std::string(251, 'a') + ".gpx";
+    {
+        OutputFile out(dir.file(longest));
+        out.put("a long name");
+        out.commit();
+    }
+    EXPECT_EQ(test::readFile(dir.file(longest)), "a long name");
 }
 
 // What waits beyond the buffer goes to a temporary file and comes back whole, in order, once; the

@@ -1,5 +1,6 @@
 zentrav_test(tracklog_test SOURCES track/tracklog_test.cpp)
 zentrav_test(export_test SOURCES track/export_test.cpp)
+zentrav_test(markup_test SOURCES track/markup_test.cpp)
 zentrav_test(tripstats_test SOURCES track/tripstats_test.cpp)
 # The commands from outside, read back by gpsbabel, ogrinfo and xmllint.
 zentrav_test(track_commands_test SOURCES cli/track_commands_test.cpp)

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <limits>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/error.h"
@@ -142,6 +146,95 @@ TEST(TrackLog, LongLogsAcrossReadBlocksAndACutFile) {
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back(), 2498u);  // 2499 is a multiple of 7: deleted
     EXPECT_EQ(seen.size(), 2499u - 2499u / 7);
+}
+
+// A table cut short by another program while it is read is an error: the track must not end
+// early as if it were whole.
+TEST(TrackLog, ATableCutWhileItIsReadIsAnError) {
+    test::TempDir dir;
+    std::vector<std::string> records(3000, gpsRecord("20240518", "08:00:00", "39.986400", "-0.051300"));
+    test::writeTable(dir.file("gps.dbf"), test::gpsFields(), records);
+    TrackLog log(dir.file("gps.dbf"));
+    TrackPoint p;
+    ASSERT_TRUE(log.next(p));
+    ASSERT_EQ(::truncate(dir.file("gps.dbf").c_str(), 258 + 2000 * 49), 0);
+    std::uint32_t read = 1;
+    try {
+        while (log.next(p)) ++read;
+        ADD_FAILURE() << "the track ended after " << read << " points as if whole";
+    } catch (const RuntimeError& e) {
+        EXPECT_EQ(toUtf8(e.description()), "Error de lectura de la tabla: el fichero se ha acortado mientras se leía");
+        EXPECT_EQ(e.arguments().at(0).value, dir.file("gps.dbf"));
+        EXPECT_EQ(read, 2000u) << "every record still there was read first";
+    }
+}
+
+// A Visual FoxPro log (version 0x30) whose ALT and VEL are 8-byte doubles ("B") and whose SAT is
+// twelve digits wide, written byte for byte: values no number of their kind can hold.
+std::string foxLog(const std::vector<std::tuple<const char*, double, double>>& rows) {
+    const struct {
+        const char* name;
+        char type;
+        int length, decimals;
+    } fields[] = {{"LAT", 'N', 10, 6}, {"LON", 'N', 10, 6}, {"SAT", 'N', 12, 0}, {"ALT", 'B', 8, 2}, {"VEL", 'B', 8, 2}};
+    constexpr int kHeader = 32 + 32 * 5 + 1 + 263;  // FoxPro's 263 bytes after the terminator
+    constexpr int kRecord = 1 + 10 + 10 + 12 + 8 + 8;
+    std::string b(kHeader, '\0');
+    b[0] = 0x30;
+    b[1] = 124, b[2] = 5, b[3] = 18;
+    b[4] = static_cast<char>(rows.size());
+    b[8] = static_cast<char>(kHeader & 0xFF), b[9] = static_cast<char>(kHeader >> 8);
+    b[10] = kRecord;
+    b[29] = 0x03;
+    for (std::size_t i = 0; i < 5; ++i) {
+        char* d = &b[32 + 32 * i];
+        std::memcpy(d, fields[i].name, std::strlen(fields[i].name));
+        d[11] = fields[i].type;
+        d[16] = static_cast<char>(fields[i].length);
+        d[17] = static_cast<char>(fields[i].decimals);
+    }
+    b[32 + 32 * 5] = 0x0D;
+    for (const auto& [sat, alt, vel] : rows) {
+        b += " " + padLeft("39.986400", 10) + padLeft("-0.051300", 10) + padLeft(sat, 12);
+        for (const double v : {alt, vel}) b.append(reinterpret_cast<const char*>(&v), 8);  // little-endian
+    }
+    return b + "\x1a";
+}
+
+TEST(TrackLog, FiguresThatFitNoNumberAreLeftOutOfThePoint) {
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* name;
+        const char* sat;
+        double alt, vel;
+        std::optional<int> satellites;
+        bool altitude, speed;
+        std::uint32_t unfit;
+    } cases[] = {
+        {"every figure fits", "8", 545, 41.44, 8, true, true, 0},
+        {"satellites beyond an int", "999999999999", 545, 41.44, std::nullopt, true, true, 1},
+        {"the largest int", "2147483647", 545, 41.44, 2147483647, true, true, 0},
+        {"the smallest int", "-2147483648", 545, 41.44, -2147483647 - 1, true, true, 0},
+        {"below the smallest int", "-2147483649", 545, 41.44, std::nullopt, true, true, 1},
+        {"an infinite altitude", "8", inf, 41.44, 8, false, true, 1},
+        {"a speed that is no number", "8", 545, nan, 8, true, false, 1},
+        {"all three", "999999999999", -inf, nan, std::nullopt, false, false, 3},
+        {"blank satellites are no figure", "", 545, 41.44, std::nullopt, true, true, 0},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        test::writeFile(dir.file("fox.dbf"), foxLog({{c.sat, c.alt, c.vel}}));
+        TrackLog log(dir.file("fox.dbf"));
+        TrackPoint p;
+        ASSERT_TRUE(log.next(p)) << c.name << ": the point keeps its position";
+        EXPECT_EQ(p.latText, "39.986400") << c.name;
+        EXPECT_EQ(p.satellites, c.satellites) << c.name;
+        EXPECT_EQ(p.altitude.has_value(), c.altitude) << c.name;
+        EXPECT_EQ(p.altitudeText.empty(), !c.altitude) << c.name;
+        EXPECT_EQ(p.speedKmh.has_value(), c.speed) << c.name;
+        EXPECT_EQ(log.unfit(), c.unfit) << c.name;
+        EXPECT_EQ(log.leftOut(), 0u) << c.name;
+    }
 }
 
 TEST(TrackLog, TablesThatAreNotLogsAreRefused) {
