@@ -289,9 +289,10 @@ std::string GpsScreen::statusText() const {
     }
     // The fix's age once it is older than the receiver's usual second: a live fix needs none, and
     // the line then changes only when there is news.
-    if (s.lastFix && secondsSince(*s.lastFix) >= kShownAgeS)
+    if (s.lastFix && secondsSince(*s.lastFix) >= kShownAgeS) {
         third.push_back((third.empty() ? "Pos. de hace " : "hace ") + std::to_string(secondsSince(*s.lastFix)) + " s");
-    if (notice && joined(third).size() > kStatusLineChars) third.pop_back();
+        if (notice && joined(third).size() > kStatusLineChars) third.pop_back();
+    }
 
     std::string text = fitted(first);
     if (!second.empty()) text += "\n" + fitted(joined(second));

@@ -371,7 +371,7 @@ TEST_F(RumboPanelTest, ANewSquareSoundsAndIsToldOncePerCrossing) {
         }
     }
     EXPECT_EQ(soundsAt, (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1})) << "one sound, at 14 m, the second fix in IN80EK";
-    EXPECT_EQ(statusLine(3), "Nuevo cuadrado IN80EK \xb7 hace 0 s");
+    EXPECT_EQ(statusLine(3), "Nuevo cuadrado IN80EK");
     EXPECT_EQ(panel()->mapDrawings(), drawings) << "the map is not drawn again for a few metres";
     EXPECT_EQ(figure("Locator")->bytes().substr(0, 6), "IN80EK");
     // The same fix again (the receiver standing still) changes nothing on the panel.
@@ -384,9 +384,13 @@ TEST_F(RumboPanelTest, ANewSquareSoundsAndIsToldOncePerCrossing) {
     EXPECT_EQ(panel()->changes(), changes);
     EXPECT_EQ(paints.count, 0) << "nothing drawn again";
     EXPECT_EQ(sounds, 1);
-    // Dead reckoning keeps its word; the line keeps its 40 characters without the fix's age.
+    // Dead reckoning keeps its word; once the fix's age is shown, the line keeps its 40 characters
+    // without it while it tells of the square.
     send(pty, second++, offEdge(80), 6);
     EXPECT_EQ(statusLine(3), "Estimada \xb7 Nuevo cuadrado IN80EK");
+    QTest::qWait(2100);
+    UPDATECONTROLS(*window, *screen().refreshTimer());
+    EXPECT_EQ(statusLine(3), "Estimada \xb7 Nuevo cuadrado IN80EK") << "not \"... \xb7 hace 2 s\", 43 characters";
 }
 
 TEST_F(RumboPanelTest, TheFirstFixAfterConnectingIsNotANewSquare) {
