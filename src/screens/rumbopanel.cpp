@@ -177,10 +177,6 @@ RumboPanel::Station RumboPanel::stationOf(const GpsFix& fix) {
     return s;
 }
 
-RumboPanel::Figures RumboPanel::figuresOf(const GpsFix& fix, const std::optional<GeoPoint>& target) {
-    return figuresAt(stationOf(fix), target);
-}
-
 RumboPanel::Figures RumboPanel::figuresAt(const Station& station, const std::optional<GeoPoint>& target) {
     Figures f;
     if (!station.held) return f;

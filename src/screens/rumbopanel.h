@@ -66,8 +66,6 @@ public:
         std::string edge;       // "1.23 km hacia IN80EK", "parado", "sin rumbo"
         bool operator==(const Figures&) const = default;
     };
-    static Figures figuresOf(const GpsFix& fix, const std::optional<GeoPoint>& target);
-    const Figures& shown() const { return figures_; }
 
     static constexpr const char* kSettingsSection = "rumbo";
     static constexpr const char* kSettingsKey = "target";
