@@ -48,6 +48,7 @@
 #include "screens/gps.h"
 #include "screens/mapa.h"
 #include "screens/mnu.h"
+#include "screens/rumbopanel.h"
 #include "screens/skypanel.h"
 #include "screens/sobre.h"
 #include "screens/stsbat.h"
@@ -191,6 +192,32 @@ bool skyPanel(std::shared_ptr<void>& keep, const char* recording, int second) {
     return true;
 }
 
+// A receiver driving north-east out of Madrid at 12 knots, on the edge of a square.
+const std::string kFixMadrid[2] = {
+    "$GPGGA,101502,4025.7020,N,00340.3400,W,1,09,0.8,667.0,M,51.2,M,,*51\r\n",
+    "$GPRMC,101502,A,4025.7020,N,00340.3400,W,012.0,045.0,150526,,*09\r\n"};
+
+// The panel RUMBO over the connected GPS window, with a target typed into it.
+bool rumboPanel(std::shared_ptr<void>& keep) {
+    std::shared_ptr<void> gps;
+    if (!connectedGps(gps, kFixMadrid)) return false;
+    auto* window = qobject_cast<Window*>(topPanel());
+    if (!window) return false;
+    for (QPushButton* b : window->findChildren<QPushButton*>())
+        if (b->text() == QLatin1String("RUMBO")) b->click();
+    auto* panel = qobject_cast<RumboPanel*>(topPanel());
+    if (!panel) return false;
+    QPointer<RumboPanel> guard = panel;
+    keep = std::shared_ptr<void>(nullptr, [gps, guard](void*) mutable {
+        delete guard.data();
+        gps.reset();
+    });
+    type(QStringLiteral("JN11CK"));
+    if (QWidget* field = QApplication::focusWidget()) QTest::keyClick(field, Qt::Key_Return);
+    QApplication::processEvents();
+    return true;
+}
+
 // A text file of a few report lines, in the program's character set, for the text viewer.
 std::string sampleReport(const QTemporaryDir& folder) {
     const std::string path = folder.filePath(QStringLiteral("informe.txt")).toStdString();
@@ -271,6 +298,7 @@ int main(int argc, char** argv) {
         {"gps-hunting.png", [&](std::shared_ptr<void>& keep) { return connectedGps(keep, kFixMunich, "hunting"); }},
         {"gps-cielo.png", [&](std::shared_ptr<void>& keep) { return skyPanel(keep, "sky-nmea410.nmea", 3); }},
         {"gps-cielo-cold.png", [&](std::shared_ptr<void>& keep) { return skyPanel(keep, "sky-nmea410.nmea", 1); }},
+        {"gps-rumbo.png", [&](std::shared_ptr<void>& keep) { return rumboPanel(keep); }},
         {"gps-open-failed.png",
          [&](std::shared_ptr<void>& keep) {
              setenv("ZENTRAV_COM4", "/nonexistent/tty", 1);

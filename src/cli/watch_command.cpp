@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/receiver_cli.h"
+#include "gps/squares.h"
 #include "gps/tgps.h"
 #include "serial/comport.h"
 #include "table/workarea.h"
@@ -143,6 +144,13 @@ int runWatch(const std::vector<std::string>& args) {
         said = words;
     };
     tell();
+    // A fix that enters another six-character square, once per crossing (gps/squares.h), as soon
+    // as it is decoded.
+    SquareWatch squares;
+    gps.onChange([&] {
+        if (const std::optional<std::string> square = squares.feed(gps))
+            std::cerr << "zentrav-cli watch: Nuevo cuadrado " << toUtf8(*square) << std::endl;
+    });
     int ticks = 0;
     while (!g_stop && (!o.ticks || ticks < *o.ticks)) {
         const int waitMs = timers.msUntilNext(kTurnMs);
@@ -184,7 +192,9 @@ void addWatchCommand(std::vector<Command>& table) {
          "ZENTRAV_COMn (a serial device, optionally DEVICE@BAUD; gpsd://HOST:PORT; tcp://HOST:PORT),\n"
          "else /dev/ttyS(n-1). Every 1500 ms (one reception tick) prints one JSON object as nmea does;\n"
          "standard error tells when the link changes (Sin datos del GPS, Conectado, Buscando\n"
-         "velocidad 9600, Conexión perdida, Reconectando a ...). A receiver unplugged and plugged\n"
+         "velocidad 9600, Conexión perdida, Reconectando a ...), and when a fix enters another\n"
+         "six-character square (Nuevo cuadrado JN00AB: two fixes in a row in it, the second 10 m\n"
+         "inside its edges; the first fix is not told). A receiver unplugged and plugged\n"
          "back in, or a connection that drops, is picked up again by itself.\n"
          "--ticks N ends after N ticks; otherwise Ctrl-C ends it, with the tables closed. --log and\n"
          "--dir log as nmea does.\n"

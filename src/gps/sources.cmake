@@ -11,4 +11,5 @@ target_sources(zentrav_core PRIVATE
   gps/serialline.cpp
   gps/sky.cpp
   gps/source.cpp
+  gps/squares.cpp
   gps/tgps.cpp)

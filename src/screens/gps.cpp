@@ -1,5 +1,6 @@
 #include "screens/gps.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QKeySequence>
 #include <QPointer>
@@ -22,6 +23,7 @@
 #include "kit/messagebox.h"
 #include "kit/qtext.h"
 #include "kit/window.h"
+#include "screens/rumbopanel.h"
 #include "screens/skypanel.h"
 
 namespace zentrav {
@@ -82,7 +84,8 @@ void showStale(QWidget* field, const QPalette& live, bool stale) {
 }  // namespace
 
 GpsScreen::GpsScreen()
-    : port_(kFirstPort), window_(new Window(QString::fromLatin1(kTitle))), timers_(window_) {
+    : port_(kFirstPort), window_(new Window(QString::fromLatin1(kTitle))), timers_(window_),
+      sound_([] { QApplication::beep(); }) {
     setParent(window_);
     window_->setAttribute(Qt::WA_DeleteOnClose);
     // The receiver has no window of its own: its reception timer belongs to this one.
@@ -171,6 +174,9 @@ void GpsScreen::createControls() {
     auto* connect = w.addControl(new QPushButton(QStringLiteral("CONECTAR")), Form::kNoId, {5, 244, 95, 25});
     form.enableWhen(connect, [&gps] { return !gps.Connect(); });
     form.onClick(connect, [this] {
+        // The first fix after connecting gives the square the station stands in, unannounced.
+        squares_.reset();
+        newSquare_.reset();
         // The port's number is the fourth character of its name ("COM4" gives 4).
         gps_->Conecta(port_.size() > 3 ? port_[3] - '0' : 0);
         refresh_->start();  // also after a failed open
@@ -186,8 +192,8 @@ void GpsScreen::createControls() {
     });
 }
 
-// After the 27 controls: the status line below the buttons, and "LOG" and "MARCA" in the free
-// column right of the altitude, speed and locator.
+// After the 27 controls: the status line below the buttons, and "LOG", "MARCA", "CIELO" and
+// "RUMBO" in the free column right of the altitude, speed and locator.
 void GpsScreen::createLogControls() {
     Window& w = *window_;
     Form& form = w.form();
@@ -229,6 +235,13 @@ void GpsScreen::createLogControls() {
         sky_->open(*gps_);
     });
 
+    // The path to a target and the station's square, on a panel over the screen.
+    auto* rumbo = w.addControl(new QPushButton(QStringLiteral("RUMBO")), Form::kNoId, {130, 204, 105, 20});
+    form.onClick(rumbo, [this] {
+        if (!rumbo_) rumbo_ = new RumboPanel(window_);
+        rumbo_->open(*gps_, stale());
+    });
+
     // The list says what each item opens, before any CONECTAR.
     connect(ports_, &QComboBox::currentIndexChanged, status, [status] { status->refresh(); });
 }
@@ -259,6 +272,7 @@ std::string GpsScreen::statusText() const {
     if (s.markers) second.push_back(std::to_string(s.markers) + (s.markers == 1 ? " marca" : " marcas"));
 
     std::vector<std::string> third;
+    bool notice = false;  // of a new square
     const bool searching = s.link == GpsLink::Searching || s.link == GpsLink::Looking || s.link == GpsLink::Connecting;
     if (connected && !searching) {
         const FixQuality q = gps_->quality;
@@ -266,7 +280,12 @@ std::string GpsScreen::statusText() const {
         if (q == FixQuality::Manual) third.push_back("Manual");
         else if (q == FixQuality::Simulated) third.push_back(fromUtf8("Simulación"));
         else if (q == FixQuality::Estimated && gps_->fixHeld()) third.push_back("Estimada");
-        if (gps_->fixHeld()) {
+        if (gps_->fixHeld() && newSquare_ &&
+            std::chrono::steady_clock::now() - newSquare_->second < std::chrono::milliseconds(kNewSquareNoticeMs)) {
+            // In place of the sky's words for a while; the fix's age goes first when the line is full.
+            third.push_back("Nuevo cuadrado " + newSquare_->first);
+            notice = true;
+        } else if (gps_->fixHeld()) {
             third.push_back(skyWords(*gps_));
         } else if (heard) {
             if (q != FixQuality::Manual && q != FixQuality::Simulated) third.push_back(fromUtf8("Sin posición"));
@@ -276,8 +295,10 @@ std::string GpsScreen::statusText() const {
     }
     // The fix's age once it is older than the receiver's usual second: a live fix needs none, and
     // the line then changes only when there is news.
-    if (s.lastFix && secondsSince(*s.lastFix) >= kShownAgeS)
+    if (s.lastFix && secondsSince(*s.lastFix) >= kShownAgeS) {
         third.push_back((third.empty() ? "Pos. de hace " : "hace ") + std::to_string(secondsSince(*s.lastFix)) + " s");
+        if (notice && joined(third).size() > kStatusLineChars) third.pop_back();
+    }
 
     std::string text = fitted(first);
     if (!second.empty()) text += "\n" + fitted(joined(second));
@@ -292,8 +313,14 @@ bool GpsScreen::stale() const {
 }
 
 void GpsScreen::refreshControls() {
+    // A new square sounds once, without waiting for the sound, and stands on the status line.
+    if (const std::optional<std::string> square = squares_.feed(*gps_)) {
+        newSquare_.emplace(*square, std::chrono::steady_clock::now());
+        if (sound_) sound_();
+    }
     for (QWidget* control : window_->form().controls()) window_->form().refresh(control);
     if (sky_ && sky_->isVisible()) sky_->refresh(*gps_);
+    if (rumbo_ && rumbo_->isVisible()) rumbo_->refresh(*gps_, stale());
     tellLogFailure();
 }
 

@@ -2,13 +2,21 @@
 // connection. Its values are refreshed as soon as a sentence is decoded, and once a second; a
 // status line below the buttons says what the link does, how old the shown fix is and at what
 // speed the line runs, and the fields turn grey while they show no live fix. Below it, "LOG"
-// switches position logging on and "MARCA" adds a marker with three texts.
+// switches position logging on and "MARCA" adds a marker with three texts; "CIELO" shows the sky
+// and "RUMBO" the path to a target and the square the station stands in. While connected, a fix
+// that enters another six-character square (gps/squares.h) sounds once and says so on the status
+// line ("Nuevo cuadrado JN00AB").
 #pragma once
 
 #include <QObject>
 #include <QPointer>
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "gps/squares.h"
 
 #include "kit/qtplatform.h"
 
@@ -18,6 +26,7 @@ namespace zentrav {
 
 class DropDown;
 class Label;
+class RumboPanel;
 class SkyPanel;
 class TGps;
 class Timer;
@@ -37,6 +46,11 @@ public:
     const std::string& portChoice() const { return port_; }
 
     static constexpr int kRefreshMs = 1000;
+    // How long the status line tells of a new square: some ten refreshes.
+    static constexpr int kNewSquareNoticeMs = 10000;
+
+    // The sound of a new square; QApplication::beep() unless replaced (the tests count it).
+    void setSound(std::function<void()> sound) { sound_ = std::move(sound); }
 
     // The status line's text: the link in words and the line's speed, then the fix's age and what
     // was logged since the window opened.
@@ -64,6 +78,11 @@ private:
     Label* status_ = nullptr;
     QCheckBox* log_ = nullptr;
     QPointer<SkyPanel> sky_;  // made at the first CIELO; goes with the window
+    QPointer<RumboPanel> rumbo_;  // made at the first RUMBO; goes with the window
+    SquareWatch squares_;
+    // The square entered last, and when, while the status line tells of it.
+    std::optional<std::pair<std::string, std::chrono::steady_clock::time_point>> newSquare_;
+    std::function<void()> sound_;
 };
 
 // Opens the GPS window and returns true at once; the window then lives on its own events.

@@ -4,6 +4,7 @@ target_sources(zentrav_ui PRIVATE
   screens/gps.cpp
   screens/mapa.cpp
   screens/mnu.cpp
+  screens/rumbopanel.cpp
   screens/skypanel.cpp
   screens/sobre.cpp
   screens/stsbat.cpp)

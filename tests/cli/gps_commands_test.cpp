@@ -12,10 +12,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <thread>
 
+#include "gps/nmea.h"
 #include "gps/tgps.h"
 #include "serial/comport.h"
 #include "support/process.h"
@@ -468,6 +470,43 @@ TEST(WatchCommand, PrintsEachTickAndLogs) {
     EXPECT_EQ(static_cast<unsigned char>(gps[4]), 3u);
     EXPECT_EQ(gps.size(), 258u + 50u * 3 + 1u) << "the header counts every record on the disk";
     EXPECT_EQ(gps.back(), '\x1a');
+}
+
+// A recording of a receiver near Madrid crossing the edge between IN80DK and IN80EK (at
+// 3.6667 W) eastward, played by gps-sim at the pace of its line: west of the edge, a few fixes
+// that jitter metres across it, then on across. watch tells the new square once.
+TEST(WatchCommand, TellsANewSquareOncePerCrossing) {
+    constexpr double kLat = 40.427;
+    constexpr double kEdgeLon = -4 + 4.0 / 12;
+    constexpr double kMetresPerDegreeEast = 111320 * 0.76146;  // cos(40.427 deg)
+    const double metresEast[] = {-60, -40, -20, 3, -2, 4, -3, 15, 30, 45, 60, 75};
+    std::string recording;
+    int second = 0;
+    for (const double m : metresEast) {
+        const double lon = kEdgeLon + m / kMetresPerDegreeEast;
+        char pos[64], time[16];
+        std::snprintf(pos, sizeof pos, "%02d%07.4f,N,%03d%07.4f,W", static_cast<int>(kLat), (kLat - 40) * 60,
+                      static_cast<int>(-lon), (-lon - static_cast<int>(-lon)) * 60);
+        std::snprintf(time, sizeof time, "1200%02d", second++);
+        recording += nmeaSentence("GPGGA," + std::string(time) + "," + pos + ",1,08,0.9,667.0,M,51.2,M,,") +
+                     nmeaSentence("GPRMC," + std::string(time) + ",A," + pos + ",012.0,090.0,150526,,");
+    }
+    test::TempDir dir;
+    test::writeFile(dir.file("crossing.nmea"), recording);
+    const std::string link = dir.file("gps");
+    test::Process sim(test::builtProgram("zentrav-cli"), {"gps-sim", "--link", link, dir.file("crossing.nmea")});
+    ASSERT_TRUE(waitForPath(link));
+    // Twelve seconds of 150 bytes at 4800 baud: some four seconds on the line.
+    const test::ProcessResult r = test::run(test::builtProgram("zentrav-cli"), {"watch", "COM4", "--ticks", "5"},
+                                            {{"ZENTRAV_COM4", link}}, std::string(), 30000);
+    sim.kill(SIGTERM);
+    sim.wait(5000);
+    ASSERT_TRUE(r.exited) << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string told = "zentrav-cli watch: Nuevo cuadrado ";
+    ASSERT_NE(r.err.find(told + "IN80EK\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(told), r.err.rfind(told)) << "told once: " << r.err;
+    EXPECT_NE(lines(r.out).back().find(R"("cLoc":"IN80EK")"), std::string::npos) << r.out;
 }
 
 TEST(WatchCommand, CtrlCEndsItWithTheTablesClosed) {

@@ -7,3 +7,5 @@ zentrav_test(link_test SOURCES gps/link_test.cpp)
 zentrav_test(sentences_test SOURCES gps/sentences_test.cpp)
 zentrav_test(sky_test SOURCES gps/sky_test.cpp)
 zentrav_test(autosource_test SOURCES gps/autosource_test.cpp)
+# Against GeographicLib's own geodesics.
+zentrav_test(squares_test SOURCES gps/squares_test.cpp LIBS GeographicLib::GeographicLib)

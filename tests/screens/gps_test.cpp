@@ -158,11 +158,12 @@ void PrintTo(const GpsScreenTest::Enables& e, std::ostream* out) {
 }
 
 TEST_F(GpsScreenTest, OpeningState) {
-    ASSERT_EQ(window->form().controls().size(), 31u) << "the 27 controls, then the status line, LOG, MARCA, CIELO";
+    ASSERT_EQ(window->form().controls().size(), 32u) << "the 27 controls, then the status line, LOG, MARCA, CIELO, RUMBO";
     EXPECT_EQ(window->form().controls()[26], button("DESCONECTAR"));
     EXPECT_EQ(window->form().controls()[28], log());
     EXPECT_EQ(window->form().controls()[29], button("MARCA"));
     EXPECT_EQ(window->form().controls()[30], button("CIELO"));
+    EXPECT_EQ(window->form().controls()[31], button("RUMBO"));
     EXPECT_EQ(status(), "COM4: autom\xe1tico") << "what the preset item opens";
     ports()->setCurrentIndex(0);
     EXPECT_EQ(status(), "COM1: /dev/ttyS0");
