@@ -23,6 +23,8 @@ if(ZENTRAV_GUI AND TARGET zentrav_test_support)
   add_executable(flood_bench flood_bench.cpp)
   target_link_libraries(flood_bench PRIVATE zentrav_ui zentrav_test_support)
   target_compile_definitions(flood_bench PRIVATE ZENTRAV_BINARY_DIR="${PROJECT_BINARY_DIR}")
+endif()
+
 # The panel RUMBO over the GPS screen: its refresh per fix, with and without new figures, the check
 # for a new square, and the map drawn again (needs Qt).
 if(ZENTRAV_GUI)

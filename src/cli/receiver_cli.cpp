@@ -13,6 +13,8 @@ namespace zentrav::cli {
 
 namespace {
 
+constexpr int kDegreeDecimals = 9;
+
 std::string json(const std::optional<std::string>& v) { return v ? jsonString(*v) : "null"; }
 std::string json(double v) { return std::isfinite(v) ? shortestText(v) : "null"; }
 std::string json(bool v) { return v ? "true" : "false"; }
@@ -64,8 +66,9 @@ std::string receiverJson(const TGps& g) {
     out += ",\"cNS\":" + json(g.cNS);
     out += ",\"cLong\":" + json(g.cLong);
     out += ",\"cEW\":" + json(g.cEW);
-    out += ",\"nLat\":" + json(g.nLat);
-    out += ",\"nLong\":" + json(g.nLong);
+    // Degrees to nine decimals, as every command prints them (less than a millimetre).
+    out += ",\"nLat\":" + (std::isfinite(g.nLat) ? decimalText(g.nLat, kDegreeDecimals) : std::string("null"));
+    out += ",\"nLong\":" + (std::isfinite(g.nLong) ? decimalText(g.nLong, kDegreeDecimals) : std::string("null"));
     out += ",\"cLoc\":" + json(g.cLoc);
     out += ",\"cFix\":" + jsonString(g.cFix);
     out += ",\"cSats\":" + json(g.cSats);
