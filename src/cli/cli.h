@@ -3,10 +3,10 @@
 #pragma once
 
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "cli/args.h"
 #include "core/number.h"
 #include "core/text.h"
 #include "track/markup.h"
@@ -15,12 +15,6 @@ namespace zentrav::cli {
 
 constexpr int kExitOk = 0;
 constexpr int kExitUsage = 2;
-
-// A wrong command line: the message quotes the bad token and says what would be right.
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 struct Command {
     std::string name;
