@@ -27,14 +27,15 @@ bool belowSixty(const Number& n) { return n.value() >= 0 && n.value() < kSixty; 
 }  // namespace
 
 void addAngleCommands(std::vector<Command>& table) {
-    table.push_back({"dms", "ANGLE", "degrees, minutes and seconds of an angle in decimal degrees",
+    table.push_back({"dms", "degrees, minutes and seconds of an angle in decimal degrees",
                      "Prints whole degrees (with the sign; -0 within one degree south or west), whole\n"
                      "minutes and seconds to 0.0001\" without trailing zeros: '39 26 15' for 39.4375,\n"
                      "'-0 30 0' for -0.5, '39 59 59.9964' for 39.999999; seconds that round to 60 count\n"
                      "as the next minute. Exit status 1 with the reason when the angle is blank or\n"
                      "beyond -180 to 180.",
-                     [](const std::vector<std::string>& args) {
-                         expectArgs(args, 1, "dms");
+                     Syntax().argument("ANGLE"),
+                     [](const ParsedArgs& parsed) {
+                         const std::vector<std::string>& args = parsed.arguments();
                          if (blank(args[0])) return refused("dms", "the angle is blank");
                          const double angle = numberArg(args[0], "decimal degrees such as -39.4375").value();
                          if (!validLongitude(angle))
@@ -44,13 +45,14 @@ void addAngleCommands(std::vector<Command>& table) {
                                    decimalText(d.seconds.value(), kArcSecondsDecimals));
                          return kExitOk;
                      }});
-    table.push_back({"decimal", "DEG MIN SEC", "decimal degrees of degrees, minutes and seconds",
+    table.push_back({"decimal", "decimal degrees of degrees, minutes and seconds",
                      "The sign comes from the degrees: '-0 30 0' gives -0.5, '0 30 0' gives 0.5. Printed\n"
                      "to 1e-9 degree without trailing zeros ('2 47 30' gives 2.791666667). Exit status 1\n"
                      "with the reason when an argument is blank, minutes or seconds are not from 0 to\n"
                      "below 60, or the angle is beyond -180 to 180.",
-                     [](const std::vector<std::string>& args) {
-                         expectArgs(args, 3, "decimal");
+                     Syntax().argument("DEG").argument("MIN").argument("SEC"),
+                     [](const ParsedArgs& parsed) {
+                         const std::vector<std::string>& args = parsed.arguments();
                          const char* names[] = {"degrees", "minutes", "seconds"};
                          for (std::size_t i = 0; i < 3; ++i)
                              if (blank(args[i]))

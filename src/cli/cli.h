@@ -1,12 +1,13 @@
-// The command-line companion: one table of subcommands, parsed in one place (main.cpp). Each group
-// of subcommands lives in its own file and adds itself to the table.
+// The command-line companion: one table of subcommands, each with the syntax of its command line,
+// parsed in one place (main.cpp, through args.h). Each group of subcommands lives in its own file
+// and adds itself to the table.
 #pragma once
 
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "cli/args.h"
 #include "core/number.h"
 #include "core/text.h"
 #include "track/markup.h"
@@ -16,19 +17,13 @@ namespace zentrav::cli {
 constexpr int kExitOk = 0;
 constexpr int kExitUsage = 2;
 
-// A wrong command line: the message quotes the bad token and says what would be right.
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 struct Command {
     std::string name;
-    std::string synopsis;  // arguments, as shown in the usage line
-    std::string summary;   // one line for the list of commands
-    std::string help;      // the rest of --help
-    // Runs with the arguments after the command's name (UTF-8 as given); returns the exit status.
-    std::function<int(const std::vector<std::string>& args)> run;
+    std::string summary;  // one line for the list of commands
+    std::string help;     // the rest of --help, before the list of options
+    Syntax syntax;        // its options and arguments: the usage line and the option list come from it
+    // Runs with the command line parsed by the syntax (texts UTF-8 as given); returns the exit status.
+    std::function<int(const ParsedArgs& args)> run;
 };
 
 // The groups of subcommands.
@@ -44,7 +39,6 @@ void addMapCommands(std::vector<Command>& table);
 std::string homeLocatorArg(const std::string& command);
 
 // Argument helpers, each throwing UsageError that quotes the token.
-void expectArgs(const std::vector<std::string>& args, std::size_t count, const std::string& command);
 // A number in the usual forms of scripts: optional sign, digits with at most one point, optionally
 // an exponent ("1e-12", "-2.5E3"). A plain decimal reads as VAL reads it ("-0" keeps its sign); one
 // with an exponent as the plain decimal it stands for. Every numeric argument goes through here.

@@ -32,8 +32,6 @@ public:
     }
 };
 
-bool isOption(const std::string& arg) { return arg.size() > 2 && arg.compare(0, 2, "--") == 0; }
-
 // A text typed by the user, shown on one line of a message.
 std::string shown(std::string text) {
     for (char& c : text)
@@ -57,27 +55,15 @@ int refused(const std::string& command, const std::string& why) {
     return kExitFailure;
 }
 
-int locatorCommand(const std::vector<std::string>& args) {
+int locatorCommand(const ParsedArgs& args) {
     int length = kDefaultLocatorLength;
-    std::vector<std::string> rest;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        constexpr std::string_view kPrecision = "--precision";
-        if (a == kPrecision || a.compare(0, kPrecision.size() + 1, std::string(kPrecision) + "=") == 0) {
-            if (a == kPrecision && i + 1 >= args.size())
-                throw UsageError("'--precision' needs a value (4, 6, 8 or 10)");
-            const std::string value = a == kPrecision ? args[++i] : a.substr(kPrecision.size() + 1);
-            const double v = numberArg(value, "a locator length: 4, 6, 8 or 10").value();
-            if (v != 4 && v != 6 && v != 8 && v != 10)
-                throw UsageError("not a locator length: '" + value + "' (expected 4, 6, 8 or 10)");
-            length = static_cast<int>(v);
-        } else if (isOption(a)) {
-            throw UsageError("unknown option '" + a + "' (expected --precision 4|6|8|10)");
-        } else {
-            rest.push_back(a);
-        }
+    if (const std::optional<std::string> value = args.value("--precision")) {
+        const double v = numberArg(*value, "a locator length: 4, 6, 8 or 10").value();
+        if (v != 4 && v != 6 && v != 8 && v != 10)
+            throw UsageError("not a locator length: '" + *value + "' (expected 4, 6, 8 or 10)");
+        length = static_cast<int>(v);
     }
-    expectArgs(rest, 2, "locator");
+    const std::vector<std::string>& rest = args.arguments();
     if (EMPTY(rest[0])) return refused("locator", "the latitude is blank");
     if (EMPTY(rest[1])) return refused("locator", "the longitude is blank");
     const double lat = numberArg(rest[0], "a latitude in decimal degrees such as 39.4375").value();
@@ -88,9 +74,8 @@ int locatorCommand(const std::vector<std::string>& args) {
     return kExitOk;
 }
 
-int positionCommand(const std::vector<std::string>& args) {
-    expectArgs(args, 1, "position");
-    const std::string locator = ALLTRIM(fromUtf8(args[0]));
+int positionCommand(const ParsedArgs& args) {
+    const std::string locator = ALLTRIM(fromUtf8(args.arguments()[0]));
     const std::optional<GeoPoint> centre = locatorCentre(locator);
     if (!centre) {
         std::cerr << "Locator erroneo: " << toUtf8(locatorFault(shown(locator))) << "\n";
@@ -100,10 +85,9 @@ int positionCommand(const std::vector<std::string>& args) {
     return kExitOk;
 }
 
-int checkCommand(const std::vector<std::string>& args) {
-    expectArgs(args, 1, "check");
+int checkCommand(const ParsedArgs& args) {
     StderrMessages messages;
-    return CHKLOC(fromUtf8(args[0]), messages) ? kExitOk : kExitFailure;
+    return CHKLOC(fromUtf8(args.arguments()[0]), messages) ? kExitOk : kExitFailure;
 }
 
 // The figures of the distance screen for two locator texts: short-path distance and bearing,
@@ -152,17 +136,11 @@ int ellipsoidPathCommand(const std::string& fromArg, const std::string& toArg) {
     return kExitOk;
 }
 
-int pathCommand(const std::vector<std::string>& args) {
-    bool ellipsoid = false;
-    std::vector<std::string> rest;
-    for (const std::string& a : args) {
-        if (a == "--ellipsoid") ellipsoid = true;
-        else if (isOption(a)) throw UsageError("unknown option '" + a + "' (expected --ellipsoid)");
-        else rest.push_back(a);
-    }
+int pathCommand(const ParsedArgs& args) {
+    const bool ellipsoid = args.has("--ellipsoid");
+    std::vector<std::string> rest = args.arguments();
     // FROM left out: the home locator (its first six characters by the pocket rules).
     if (rest.size() == 1) rest.insert(rest.begin(), homeLocatorArg("path").substr(0, ellipsoid ? std::string::npos : kPocketLocatorLength));
-    expectArgs(rest, 2, "path");
     if (ellipsoid) return ellipsoidPathCommand(rest[0], rest[1]);
     // The distance screen takes a blank locator as no distance at all; a script that passes one has
     // lost its locator, and is told so rather than given figures.
@@ -185,22 +163,11 @@ std::string jsonForms(const PositionReading& reading, const PositionForms& f) {
            ",\"northing\":" + decimalText(u.northing, kWholeMetres) + "},\"mgrs\":" + jsonString(f.mgrs) + "}";
 }
 
-int convertCommand(const std::vector<std::string>& args) {
-    bool json = false, optionsEnd = false, any = false;
-    std::string text;
-    for (const std::string& a : args) {
-        if (!optionsEnd && a == "--") {
-            optionsEnd = true;
-        } else if (!optionsEnd && a == "--json") {
-            json = true;
-        } else if (!optionsEnd && isOption(a)) {
-            throw UsageError("unknown option '" + a + "' (expected --json)");
-        } else {
-            text += (any ? " " : "") + a;
-            any = true;
-        }
-    }
-    if (!any) throw UsageError("expected a position (try 'zentrav-cli convert --help')");
+int convertCommand(const ParsedArgs& args) {
+    const bool json = args.has("--json");
+    const std::vector<std::string>& words = args.arguments();
+    std::string text = words[0];
+    for (std::size_t k = 1; k < words.size(); ++k) text += " " + words[k];
     const PositionReading reading = readPosition(text);
     if (!reading.position) {
         std::cerr << "zentrav-cli convert: '" << shown(text) << "' is not a position: " << reading.error << "\n";
@@ -225,7 +192,7 @@ int convertCommand(const std::vector<std::string>& args) {
 }  // namespace
 
 void addGeoCommands(std::vector<Command>& table) {
-    table.push_back({"locator", "[--precision N] LAT LON", "Maidenhead locator of a position in decimal degrees",
+    table.push_back({"locator", "Maidenhead locator of a position in decimal degrees",
                      "Latitude first; south and west are negative: 'locator 39.4375 2.7916666666666665'\n"
                      "prints JM19JK. N is the length: 4 (the square), 6 (the default) or 8 and 10, the\n"
                      "extension of VHF contests (positions 7 and 8 digits of 30\" of longitude and 15\" of\n"
@@ -233,21 +200,28 @@ void addGeoCommands(std::vector<Command>& table) {
                      "locator of -180, the same meridian; latitude 90 has S in position 2, as the check\n"
                      "accepts. Exit status 1 with the reason when either is blank, the latitude is beyond\n"
                      "-90 to 90 or the longitude beyond -180 to 180.",
+                     Syntax()
+                         .option("--precision", "N", "4, 6, 8 or 10", "the locator's length: 4, 6 (the default), 8 or 10")
+                         .brief("4|6|8|10")
+                         .argument("LAT")
+                         .argument("LON"),
                      locatorCommand});
-    table.push_back({"position", "LOCATOR", "latitude and longitude of the centre of a locator",
+    table.push_back({"position", "latitude and longitude of the centre of a locator",
                      "A locator of 2 to 10 characters in either case gives the centre of the smallest\n"
                      "square it names (a field, a square, a subsquare, ...), both in decimal degrees to\n"
                      "1e-9 degree without trailing zeros: 'position JM19JK' prints '39.4375 2.791666667',\n"
                      "'position IO91WM' '51.520833333 -0.125'. Exit status 1 after 'Locator erroneo' and\n"
                      "the reason on standard error when the text is no locator.",
+                     Syntax().argument("LOCATOR"),
                      positionCommand});
-    table.push_back({"check", "TEXT", "whether a typed text is an acceptable locator",
+    table.push_back({"check", "whether a typed text is an acceptable locator",
                      "Accepts a blank text and a locator of 2, 4 or 6 characters in either case\n"
                      "(completed with 55LL or LL). Exit status 0 when acceptable, 1 after printing\n"
                      "'Locator erroneo' on standard error.",
+                     Syntax().argument("TEXT"),
                      checkCommand});
     table.push_back(
-        {"path", "[--ellipsoid] [FROM] TO", "distance and bearing between two locators or positions",
+        {"path", "distance and bearing between two locators or positions",
          "Without --ellipsoid, by the pocket rules of the distance screen (a sphere of one\n"
          "nautical mile per minute of arc, whole kilometres and degrees, locators only):\n"
          "short-path distance (km), short-path bearing (degrees), long-path distance and\n"
@@ -272,9 +246,13 @@ void addGeoCommands(std::vector<Command>& table) {
          "\n"
          "FROM left out is the home locator (see 'home'; its first six characters by the pocket\n"
          "rules).",
+         Syntax()
+             .flag("--ellipsoid", "on the WGS84 ellipsoid, FROM and TO in any form 'convert' reads")
+             .argument("FROM", Arity::Optional)
+             .argument("TO"),
          pathCommand});
     table.push_back(
-        {"convert", "[--json] TEXT...", "a position in any usual form written in every form",
+        {"convert", "a position in any usual form written in every form",
          "Reads one position (the arguments joined by blanks) and prints, one a line: form (how\n"
          "the text was read: angles, locator, utm, mgrs or geo), decimal (latitude and longitude\n"
          "in signed decimal degrees, to 1e-9 degree), dms (degrees, minutes and seconds to\n"
@@ -298,6 +276,10 @@ void addGeoCommands(std::vector<Command>& table) {
          "'N 2426774 1530126'. MGRS: '31UDQ4825111932' or '18S UJ 23371 06519' (the centre of\n"
          "the square it names). Exit status 1 with a one-line reason when the text is none of\n"
          "these.",
+         Syntax()
+             .flag("--json", "every form as one JSON object")
+             .argument("TEXT", Arity::Some)
+             .missing("expected a position (try 'zentrav-cli convert --help')"),
          convertCommand});
 }
 

@@ -36,33 +36,22 @@ struct SimOptions {
     std::optional<std::string> file;
 };
 
-SimOptions parseSim(const std::vector<std::string>& args) {
+SimOptions parseSim(const ParsedArgs& args) {
     SimOptions o;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--baud") {
-            o.baud = intArg(args, i, "a baud rate", 50, 4000000);
-            if (!standardBaud(o.baud))
-                throw UsageError("not a serial line's speed: '" + args[i] + "' (expected 4800, 9600, 19200, 38400, 57600, 115200...)");
-            o.emulateSpeed = true;
-        } else if (a == "--talker") {
-            if (i + 1 >= args.size()) throw UsageError("'--talker' needs a value (two capital letters: GP, GN, GL...)");
-            o.talker = args[++i];
-            if (o.talker.size() != 2 || !std::all_of(o.talker.begin(), o.talker.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
-                throw UsageError("not a talker: '" + o.talker + "' (expected two capital letters: GP, GN, GL...)");
-        } else if (a == "--loop") {
-            o.loop = true;
-        } else if (a == "--link") {
-            if (i + 1 >= args.size()) throw UsageError("'--link' needs a value (a path for the link)");
-            o.link = args[++i];
-        } else if (a.size() > 1 && a[0] == '-') {
-            throw UsageError("unknown option '" + a + "' (expected --baud N, --talker XX, --loop or --link PATH)");
-        } else if (o.file) {
-            throw UsageError("unexpected argument '" + a + "' (one FILE at most)");
-        } else {
-            o.file = a;
-        }
+    if (const std::optional<std::string> baud = args.value("--baud")) {
+        o.baud = wholeArg(*baud, "a baud rate", 50, 4000000);
+        if (!standardBaud(o.baud))
+            throw UsageError("not a serial line's speed: '" + *baud + "' (expected 4800, 9600, 19200, 38400, 57600, 115200...)");
+        o.emulateSpeed = true;
     }
+    if (const std::optional<std::string> talker = args.value("--talker")) {
+        o.talker = *talker;
+        if (o.talker.size() != 2 || !std::all_of(o.talker.begin(), o.talker.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
+            throw UsageError("not a talker: '" + o.talker + "' (expected two capital letters: GP, GN, GL...)");
+    }
+    o.loop = args.has("--loop");
+    o.link = args.value("--link");
+    if (!args.arguments().empty()) o.file = args.arguments()[0];
     return o;
 }
 
@@ -298,7 +287,7 @@ std::optional<std::string> readWholeFile(const std::string& path) {
     return text;
 }
 
-int runSim(const std::vector<std::string>& args) {
+int runSim(const ParsedArgs& args) {
     const SimOptions o = parseSim(args);
     std::string text;
     if (o.file) {
@@ -345,7 +334,7 @@ int runSim(const std::vector<std::string>& args) {
 
 void addGpsSimCommand(std::vector<Command>& table) {
     table.push_back(
-        {"gps-sim", "[--baud N] [--talker XX] [--loop] [--link PATH] [FILE]", "a simulated GPS receiver on a pseudo-terminal",
+        {"gps-sim", "a simulated GPS receiver on a pseudo-terminal",
          "Opens a pseudo-terminal and prints its device path (PATH, when given, becomes a symbolic\n"
          "link to it). With FILE, writes its lines paced as a receiver at N baud would (default\n"
          "4800), again and again with --loop, then keeps the line open and silent; without FILE,\n"
@@ -355,6 +344,14 @@ void addGpsSimCommand(std::vector<Command>& table) {
          "baud; at another speed it carries what a port at that speed would make of them (garbage,\n"
          "and framing errors as the reader's settings say), so that a reader must find the speed.\n"
          "Watch it with the program: ZENTRAV_COM4=<path> zentrav, then GPS, COM4, CONECTAR.",
+         Syntax()
+             .option("--baud", "N", "a baud rate", "a receiver at N baud, whose reader must find the speed")
+             .option("--talker", "XX", "two capital letters: GP, GN, GL...",
+                     "the talker of the fixes made without FILE (default GP)")
+             .flag("--loop", "writes FILE again and again")
+             .option("--link", "PATH", "a path for the link", "also makes PATH a symbolic link to the terminal")
+             .argument("FILE", Arity::Optional)
+             .extra("(one FILE at most)"),
          runSim});
 }
 

@@ -3,6 +3,7 @@
 //   zentrav-cli COMMAND [ARGS...]
 //   zentrav-cli --help | COMMAND --help
 //
+// Each command's line is parsed by the syntax it declares (args.h), the same rules for all.
 // Exit status 0 on success, 2 on a wrong command line (one line on standard error); a command may
 // give other statuses of its own (its --help says which).
 #include <algorithm>
@@ -38,11 +39,27 @@ void printUsage(const std::vector<Command>& table) {
     std::cout << "usage: " << kProgram << " COMMAND [ARGS...]\n\n"
               << "Coordinate, locator, great-circle and GPS computations of Zentrav.\n\ncommands:\n";
     for (const Command& c : table) {
-        std::string line = "  " + c.name + " " + c.synopsis;
+        std::string line = "  " + c.name + " " + usageLine(c.syntax);
         if (line.size() < 34) line.resize(34, ' ');
         std::cout << line << "  " << c.summary << "\n";
     }
-    std::cout << "\n" << kProgram << " COMMAND --help shows the details of a command.\n";
+    std::cout << "\n" << kProgram << " COMMAND --help shows the details of a command.\n"
+              << "Options go anywhere among the arguments and take their value as --opt VALUE or\n"
+              << "--opt=VALUE. -- ends the options: an argument that begins with '-' comes after it\n"
+              << "(a negative number such as -3.7 is an argument anyway).\n";
+}
+
+void printCommandHelp(const Command& c) {
+    std::cout << "usage: " << kProgram << " " << c.name << " " << usageLine(c.syntax) << "\n\n"
+              << c.summary << "\n" << (c.help.empty() ? "" : "\n" + c.help + "\n") << "\noptions:\n"
+              << optionList(c.syntax);
+}
+
+// A message on one line, whatever the words it quotes hold (a line end typed into an argument).
+std::string oneLine(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    return text;
 }
 
 int run(int argc, char** argv) {
@@ -58,32 +75,23 @@ int run(int argc, char** argv) {
     }
     for (const Command& c : table) {
         if (c.name != args[0]) continue;
-        std::vector<std::string> rest(args.begin() + 1, args.end());
-        for (const std::string& a : rest)
-            if (a == "--help" || a == "-h") {
-                std::cout << "usage: " << kProgram << " " << c.name << " " << c.synopsis << "\n\n"
-                          << c.summary << "\n" << (c.help.empty() ? "" : "\n" + c.help + "\n");
-                return kExitOk;
-            }
+        const std::vector<std::string> rest(args.begin() + 1, args.end());
+        if (asksForHelp(rest)) {
+            printCommandHelp(c);
+            return kExitOk;
+        }
         try {
-            return c.run(rest);
+            return c.run(parseArgs(c.syntax, c.name, rest));
         } catch (const UsageError& e) {
-            std::cerr << kProgram << " " << c.name << ": " << e.what() << "\n";
+            std::cerr << kProgram << " " << c.name << ": " << oneLine(e.what()) << "\n";
             return kExitUsage;
         }
     }
-    std::cerr << kProgram << ": unknown command '" << args[0] << "' (try '" << kProgram << " --help')\n";
+    std::cerr << kProgram << ": unknown command '" << oneLine(args[0]) << "' (try '" << kProgram << " --help')\n";
     return kExitUsage;
 }
 
 }  // namespace
-
-void expectArgs(const std::vector<std::string>& args, std::size_t count, const std::string& command) {
-    if (args.size() < count)
-        throw UsageError("expected " + std::to_string(count) + " arguments, got " + std::to_string(args.size()) +
-                         " (try '" + kProgram + " " + command + " --help')");
-    if (args.size() > count) throw UsageError("unexpected argument '" + args[count] + "'");
-}
 
 namespace {
 

@@ -41,10 +41,9 @@ std::optional<std::string> checkedLocator(const std::string& utf8, std::string& 
     return locator;
 }
 
-int homeCommand(const std::vector<std::string>& args) {
-    if (args.size() > 1) throw UsageError("unexpected argument '" + args[1] + "' (one locator at most)");
+int homeCommand(const ParsedArgs& parsed) {
+    const std::vector<std::string>& args = parsed.arguments();
     if (!args.empty()) {
-        if (args[0].size() > 1 && args[0][0] == '-') throw UsageError("unknown option '" + args[0] + "'");
         std::string fault;
         const std::optional<std::string> locator = checkedLocator(args[0], fault);
         if (!locator) {
@@ -75,11 +74,6 @@ int homeCommand(const std::vector<std::string>& args) {
     return kExitOk;
 }
 
-// "-o", "--grid"; not a negative angle ("-33.9 18.4" is Cape Town).
-bool isOption(const std::string& arg) {
-    return arg.size() > 1 && arg[0] == '-' && !(arg[1] == '.' || (arg[1] >= '0' && arg[1] <= '9'));
-}
-
 std::string extensionOf(const std::string& path) {
     const std::size_t dot = path.rfind('.');
     if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return {};
@@ -95,30 +89,14 @@ struct MapArgs {
     PathMapOptions options;
 };
 
-MapArgs parseMapArgs(const std::vector<std::string>& args) {
+MapArgs parseMapArgs(const ParsedArgs& args) {
     MapArgs m;
+    m.places = args.arguments();
+    m.output = args.value("-o");
     m.options.size = kDefaultMapPx;
-    bool optionsEnd = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const auto value = [&](const char* what) -> const std::string& {
-            if (i + 1 >= args.size()) throw UsageError("'" + a + "' needs a value (" + what + ")");
-            return args[++i];
-        };
-        if (optionsEnd || !isOption(a)) {
-            m.places.push_back(a);
-        } else if (a == "--") {
-            optionsEnd = true;
-        } else if (a == "-o") {
-            m.output = value("an output file, .svg or .png");
-        } else if (a == "--size") {
-            m.options.size = wholeArg(value("pixels"), "a size in pixels", kSmallestMapPx, kLargestMapPx);
-        } else if (a == "--grid") {
-            m.options.grid = true;
-        } else {
-            throw UsageError("unknown option '" + a + "' (expected -o FILE, --size PIXELS or --grid)");
-        }
-    }
+    if (const std::optional<std::string> size = args.value("--size"))
+        m.options.size = wholeArg(*size, "a size in pixels", kSmallestMapPx, kLargestMapPx);
+    m.options.grid = args.has("--grid");
     return m;
 }
 
@@ -135,7 +113,7 @@ std::optional<MapPlace> placeOf(const std::string& which, const std::string& tex
     return MapPlace{*reading.position, name};
 }
 
-int mapCommand(const std::vector<std::string>& args) {
+int mapCommand(const ParsedArgs& args) {
     MapArgs m = parseMapArgs(args);
     const bool toStdout = !m.output || *m.output == "-";
     const std::string ext = toStdout ? "svg" : extensionOf(*m.output);
@@ -184,17 +162,17 @@ std::string homeLocatorArg(const std::string& command) {
 }
 
 void addMapCommands(std::vector<Command>& table) {
-    table.push_back({"home", "[LOCATOR]", "show or set the home locator (FROM when a command leaves it out)",
+    table.push_back({"home", "show or set the home locator (FROM when a command leaves it out)",
                      "With a locator of 2 to 10 characters (either case, checked as 'position' checks\n"
                      "it), keeps it as the home locator in the settings file ([station] home=) and\n"
                      "prints it; alone, prints the home locator. 'map' and 'path' take it for a FROM\n"
                      "left out. Exit status 1 when no home locator is set, when the text is no\n"
                      "locator ('Locator erroneo' and the reason on standard error) or when the settings\n"
                      "file cannot be written.",
+                     Syntax().argument("LOCATOR", Arity::Optional).extra("(one locator at most)"),
                      homeCommand});
     table.push_back(
-        {"map", "[FROM] [TO...] [-o FILE.svg|FILE.png] [--size PIXELS] [--grid]",
-         "the great-circle paths from a station on a map centred on it",
+        {"map", "the great-circle paths from a station on a map centred on it",
          "Draws the whole earth in the azimuthal equidistant projection centred on FROM (on the\n"
          "WGS84 ellipsoid): every place lies at its bearing from FROM and at its distance, the\n"
          "geodesic's, out to the antipode on the rim. The coastlines and national borders, a\n"
@@ -208,6 +186,14 @@ void addMapCommands(std::vector<Command>& table) {
          "(needs the module built with the program's GUI). Exit status 1 when a text is not a\n"
          "position or the file cannot be written; 2 when FROM is left out and no home locator\n"
          "is set.",
+         Syntax()
+             .option("-o", "FILE.svg|FILE.png", "an output file, .svg or .png",
+                     "the picture's file (default: SVG to standard output)")
+             .brief("FILE")
+             .option("--size", "PIXELS", "pixels", "the side of the square picture, 100 to 4000 (default 800)")
+             .flag("--grid", "adds the Maidenhead fields")
+             .argument("FROM", Arity::Optional)
+             .argument("TO", Arity::Any),
          mapCommand});
 }
 

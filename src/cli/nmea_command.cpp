@@ -45,38 +45,19 @@ std::vector<std::string> markerTexts(const std::string& token) {
     return texts;
 }
 
-NmeaOptions parseNmea(const std::vector<std::string>& args) {
+NmeaOptions parseNmea(const ParsedArgs& args) {
     NmeaOptions o;
-    bool sized = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--lines") {
-            o.lines = true;
-        } else if (a == "--read-size") {
-            o.readSize = intArg(args, i, "a read size", 1, kLargestReadSize);
-            sized = true;
-        } else if (a == "--dir") {
-            if (i + 1 >= args.size() || args[i + 1].empty()) throw UsageError("'--dir' needs a value (a folder)");
-            o.dir = args[++i];
-        } else if (a == "--log") {
-            o.log = true;
-        } else if (a == "--mark") {
-            if (i + 1 >= args.size()) throw UsageError("'--mark' needs a value (\"T1|T2|T3\")");
-            o.marker = markerTexts(args[++i]);
-        } else if (a.size() > 1 && a[0] == '-') {
-            throw UsageError("unknown option '" + a +
-                             "' (expected --lines, --read-size N, --dir DIR, --log or --mark \"T1|T2|T3\")");
-        } else if (o.file) {
-            throw UsageError("unexpected argument '" + a + "' (one FILE at most)");
-        } else {
-            o.file = a;
-        }
-    }
-    if (o.lines && sized) throw UsageError("'--lines' and '--read-size' exclude each other");
+    o.lines = args.has("--lines");
+    if (const std::optional<std::string> size = args.value("--read-size"))
+        o.readSize = wholeArg(*size, "a read size", 1, kLargestReadSize);
+    if (!args.arguments().empty()) o.file = args.arguments()[0];
+    o.dir = args.value("--dir").value_or("");
+    o.log = args.has("--log");
+    if (const std::optional<std::string> mark = args.value("--mark")) o.marker = markerTexts(*mark);
     return o;
 }
 
-int runNmea(const std::vector<std::string>& args) {
+int runNmea(const ParsedArgs& args) {
     const NmeaOptions o = parseNmea(args);
     int fd = 0;
     if (o.file && *o.file != "-") {
@@ -124,8 +105,7 @@ int runNmea(const std::vector<std::string>& args) {
 
 void addNmeaCommand(std::vector<Command>& table) {
     table.push_back(
-        {"nmea", "[--lines | --read-size N] [--dir DIR] [--log] [--mark \"T1|T2|T3\"] [FILE]",
-         "feed NMEA text to a receiver and print its members after each tick",
+        {"nmea", "feed NMEA text to a receiver and print its members after each tick",
          "Reads FILE (or standard input) as the receiver's port would deliver it, one read per\n"
          "reception tick: with --lines each line, with its line end, is one read; otherwise reads of\n"
          "N bytes (1 to 65536, default 1024). Every GGA and RMC sentence (any talker: GP, GN, GL...)\n"
@@ -139,6 +119,16 @@ void addNmeaCommand(std::vector<Command>& table) {
          "texts to marker.dbf after the last tick. The tables are in DIR (default: the program\n"
          "folder, or ZENTRAV_DIR), created when missing and otherwise extended.\n"
          "Exit status 1 when the input cannot be read or a table cannot be written.",
+         Syntax()
+             .flag("--lines", "each line, with its line end, is one read")
+             .option("--read-size", "N", "a read size", "reads of N bytes, 1 to 65536 (default 1024)")
+             .excludes("--lines")
+             .option("--dir", "DIR", "a folder", "the folder of the tables (default: the program's)")
+             .nonEmpty()
+             .flag("--log", "logs positions to gps.dbf")
+             .option("--mark", "\"T1|T2|T3\"", "\"T1|T2|T3\"", "adds a marker to marker.dbf after the last tick")
+             .argument("FILE", Arity::Optional)
+             .extra("(one FILE at most)"),
          runNmea});
 }
 

@@ -82,11 +82,6 @@ std::string receiverJson(const TGps& g) {
     return out + "}";
 }
 
-int intArg(const std::vector<std::string>& args, std::size_t& i, const std::string& what, int lo, int hi) {
-    if (i + 1 >= args.size()) throw UsageError("'" + args[i] + "' needs a value (" + what + ")");
-    return wholeArg(args[++i], what, lo, hi);
-}
-
 namespace {
 
 constexpr std::size_t kChunkBytes = 64 * 1024;

@@ -61,9 +61,6 @@ private:
 // LOG detenido: ...: reason: path"), when it could not be; true then (the run ends with status 1).
 bool reportLogFailure(TGps& gps, const std::string& who);
 
-// The value after an option ("--ticks 10"), a whole number from lo to hi.
-int intArg(const std::vector<std::string>& args, std::size_t& i, const std::string& what, int lo, int hi);
-
 // Set by Ctrl-C, a closed terminal or a polite kill once stopOnSignals() has run: the loops of the
 // commands end at their next turn.
 extern volatile sig_atomic_t g_stop;

@@ -1,5 +1,6 @@
 target_sources(zentrav-cli PRIVATE
   cli/main.cpp
+  cli/args.cpp
   cli/angle_commands.cpp
   cli/geo_commands.cpp
   cli/gpssim_command.cpp

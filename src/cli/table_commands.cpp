@@ -95,14 +95,15 @@ int printTable(const std::string& path) {
 }  // namespace
 
 void addTableCommands(std::vector<Command>& table) {
-    table.push_back({"dbf", "FILE", "a table's header and records, one JSON object a line",
+    table.push_back({"dbf", "a table's header and records, one JSON object a line",
                      "The first line is the header: version byte, date of the last write, record\n"
                      "count and fields (name, type, length, decimals). Then one line a record:\n"
                      "{\"recno\":1,\"deleted\":false,\"fields\":{...}}; texts as UTF-8 strings, numbers\n"
                      "as numbers, dates as \"YYYY-MM-DD\", logicals as true/false; a blank or NULL\n"
                      "value is null. Exit status 1 when the file cannot be read as a table.",
-                     [](const std::vector<std::string>& args) {
-                         expectArgs(args, 1, "dbf");
+                     Syntax().argument("FILE"),
+                     [](const ParsedArgs& parsed) {
+                         const std::vector<std::string>& args = parsed.arguments();
                          try {
                              return printTable(args[0]);
                          } catch (const RuntimeError& e) {

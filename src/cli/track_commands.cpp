@@ -2,7 +2,6 @@
 // figures of the trip.
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -21,12 +20,6 @@ namespace {
 
 constexpr int kExitFailure = 1;
 
-// The value of an option that takes one.
-const std::string& optionValue(const std::vector<std::string>& args, std::size_t& i, const std::string& what) {
-    if (i + 1 >= args.size()) throw UsageError("'" + args[i] + "' needs a value (" + what + ")");
-    return args[++i];
-}
-
 struct TrackArgs {
     std::optional<std::string> log;
     std::optional<std::string> output;
@@ -35,34 +28,20 @@ struct TrackArgs {
     double splitGap = kDefaultSplitGapSeconds;
 };
 
-// One parser for the commands that read a log: `allowed` names the options the command takes,
-// `expected` says them for the message about any other.
-TrackArgs parseTrackArgs(const std::vector<std::string>& args, const std::string& command,
-                         const std::vector<std::string>& allowed, const std::string& expected) {
+// The options of the commands that read a log, checked; plot declares no --format or --split-gap.
+TrackArgs trackArgs(const ParsedArgs& args, bool exporting) {
     TrackArgs t;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a.size() > 1 && a[0] == '-' && std::find(allowed.begin(), allowed.end(), a) == allowed.end()) {
-            throw UsageError("unknown option '" + a + "' (expected " + expected + ")");
-        } else if (a == "--format") {
-            t.format = optionValue(args, i, "gpx, kml, geojson or csv");
-            if (!trackFormatNamed(*t.format))
-                throw UsageError("unknown format '" + *t.format + "' (expected gpx, kml, geojson or csv)");
-        } else if (a == "--markers") {
-            t.markers = optionValue(args, i, "a marker table");
-        } else if (a == "--split-gap") {
-            const std::string& token = optionValue(args, i, "seconds");
-            t.splitGap = numberArg(token, "seconds").value();
-            if (t.splitGap < 0) throw UsageError("not a gap: '" + token + "' (expected seconds, 0 or more)");
-        } else if (a == "-o") {
-            t.output = optionValue(args, i, "an output file");
-        } else if (t.log) {
-            throw UsageError("unexpected argument '" + a + "' (one log at most)");
-        } else {
-            t.log = a;
-        }
+    t.log = args.arguments()[0];
+    t.output = args.value("-o");
+    t.markers = args.value("--markers");
+    if (!exporting) return t;
+    t.format = args.value("--format");
+    if (t.format && !trackFormatNamed(*t.format))
+        throw UsageError("unknown format '" + *t.format + "' (expected gpx, kml, geojson or csv)");
+    if (const std::optional<std::string> gap = args.value("--split-gap")) {
+        t.splitGap = numberArg(*gap, "seconds").value();
+        if (t.splitGap < 0) throw UsageError("not a gap: '" + *gap + "' (expected seconds, 0 or more)");
     }
-    if (!t.log) throw UsageError("no log given (try 'zentrav-cli " + command + " --help')");
     return t;
 }
 
@@ -120,9 +99,8 @@ std::vector<Marker> markersOf(const TrackArgs& t, const std::string& command) {
     return markers;
 }
 
-int runExport(const std::vector<std::string>& args) {
-    const TrackArgs t = parseTrackArgs(args, "export", {"--format", "--markers", "--split-gap", "-o"},
-                                          "--format F, --markers FILE, --split-gap SECONDS or -o FILE");
+int runExport(const ParsedArgs& args) {
+    const TrackArgs t = trackArgs(args, true);
     TrackFormat format = TrackFormat::Gpx;
     if (t.format) format = *trackFormatNamed(*t.format);
     else if (!toStandardOutput(t.output)) {
@@ -148,8 +126,8 @@ int runExport(const std::vector<std::string>& args) {
     }
 }
 
-int runPlot(const std::vector<std::string>& args) {
-    const TrackArgs t = parseTrackArgs(args, "plot", {"--markers", "-o"}, "--markers FILE or -o FILE");
+int runPlot(const ParsedArgs& args) {
+    const TrackArgs t = trackArgs(args, false);
     const std::string ext = toStandardOutput(t.output) ? "svg" : extensionOf(*t.output);
     if (ext != "svg" && ext != "png")
         throw UsageError("cannot tell the picture's format from '" + *t.output + "' (name a .svg or .png file)");
@@ -170,10 +148,9 @@ int runPlot(const std::vector<std::string>& args) {
     }
 }
 
-int runStats(const std::vector<std::string>& args) {
-    expectArgs(args, 1, "stats");
+int runStats(const ParsedArgs& args) {
     try {
-        TrackLog log(args[0]);
+        TrackLog log(args.arguments()[0]);
         TripStats stats;
         TrackPoint p;
         while (log.next(p)) stats.add(p);
@@ -189,9 +166,9 @@ int runStats(const std::vector<std::string>& args) {
 }  // namespace
 
 void addTrackCommands(std::vector<Command>& table) {
+
     table.push_back(
-        {"export", "[--format gpx|kml|geojson|csv] [--markers MARKER.dbf] [--split-gap SECONDS] [-o FILE] GPS.dbf",
-         "a position log as a GPX, KML, GeoJSON or CSV track",
+        {"export", "a position log as a GPX, KML, GeoJSON or CSV track",
          "Writes the log's records with a position, in record order, as a track: GPX 1.1 (trkpt with\n"
          "ele, time and sat), KML 2.2 (gx:Track with times, altitudes, speed in m/s and satellites),\n"
          "GeoJSON (RFC 7946: a LineString, or a MultiLineString with several segments, times in the\n"
@@ -206,18 +183,37 @@ void addTrackCommands(std::vector<Command>& table) {
          "--format names it; without -o (or with -o -) the track goes to standard output, as GPX\n"
          "unless --format says otherwise. The file appears only when the whole export succeeded.\n"
          "Exit status 1 when a table cannot be read or the file cannot be written.",
+         Syntax()
+             .option("--format", "gpx|kml|geojson|csv", "gpx, kml, geojson or csv",
+                     "the format, instead of the one of -o FILE's extension")
+             .brief("F")
+             .option("--markers", "MARKER.dbf", "a marker table", "the markers of a marker table, as waypoints")
+             .brief("FILE")
+             .option("--split-gap", "SECONDS", "seconds", "a longer gap in time starts a new segment (default 300)")
+             .option("-o", "FILE", "an output file", "the track's file (default: standard output)")
+             .argument("GPS.dbf")
+             .missing("no log given (try 'zentrav-cli export --help')")
+             .extra("(one log at most)"),
          runExport});
     table.push_back(
-        {"plot", "[-o FILE.svg|FILE.png] [--markers MARKER.dbf] GPS.dbf", "a picture of a trip over the locator grid",
+        {"plot", "a picture of a trip over the locator grid",
          "Draws the log's track scaled to fit (equirectangular, the aspect corrected at the mean\n"
          "latitude) over the Maidenhead grid of squares, each labelled with its 4-character locator\n"
          "and the squares the trip visited shaded; start and end marked, the markers labelled, a\n"
          "scale bar in km. SVG to FILE.svg or standard output; PNG to FILE.png through Qt's painter\n"
          "(needs the module built with the program's GUI). Exit status 1 when a table cannot be\n"
          "read, nothing holds a position, or the file cannot be written.",
+         Syntax()
+             .option("--markers", "MARKER.dbf", "a marker table", "the markers of a marker table, drawn and labelled")
+             .brief("FILE")
+             .option("-o", "FILE.svg|FILE.png", "an output file", "the picture's file (default: SVG to standard output)")
+             .brief("FILE")
+             .argument("GPS.dbf")
+             .missing("no log given (try 'zentrav-cli plot --help')")
+             .extra("(one log at most)"),
          runPlot});
     table.push_back(
-        {"stats", "GPS.dbf", "the figures of a trip, one line a fact",
+        {"stats", "the figures of a trip, one line a fact",
          "Prints the number of points; the time span (UTC); the distance travelled, the sum of the\n"
          "great-circle steps from point to point on the sphere of the distance calculator, in km to\n"
          "0.1; the mean speed (distance over time span) and the receiver's highest speed, in km/h;\n"
@@ -226,6 +222,7 @@ void addTrackCommands(std::vector<Command>& table) {
          "from one point to the next counts for the subsquare of the first; steps over 300 s,\n"
          "gaps in the log, count nowhere).\n"
          "Exit status 1 when the table cannot be read.",
+         Syntax().argument("GPS.dbf"),
          runStats});
 }
 

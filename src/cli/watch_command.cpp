@@ -93,35 +93,23 @@ struct WatchOptions {
     std::string dir;
 };
 
-WatchOptions parseWatch(const std::vector<std::string>& args) {
+WatchOptions parseWatch(const ParsedArgs& args) {
     WatchOptions o;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--ticks") {
-            o.ticks = intArg(args, i, "a number of ticks", 1, 100000000);
-        } else if (a == "--log") {
-            o.log = true;
-        } else if (a == "--dir") {
-            if (i + 1 >= args.size() || args[i + 1].empty()) throw UsageError("'--dir' needs a value (a folder)");
-            o.dir = args[++i];
-        } else if (a.size() > 1 && a[0] == '-') {
-            throw UsageError("unknown option '" + a + "' (expected --ticks N, --log or --dir DIR)");
-        } else if (o.port != 0) {
-            throw UsageError("unexpected argument '" + a + "' (one port only)");
-        } else {
-            // "COM4", "com4" or "4".
-            const std::string digits = a.size() > 3 && upperLatin1(a.substr(0, 3)) == "COM" ? a.substr(3) : a;
-            const bool ok = !digits.empty() && digits.size() <= 2 && digits.find_first_not_of("0123456789") == std::string::npos &&
-                            std::stoi(digits) >= 1;
-            if (!ok) throw UsageError("not a port: '" + a + "' (expected COM1 to COM99)");
-            o.port = std::stoi(digits);
-        }
-    }
-    if (o.port == 0) throw UsageError("no port given (expected COM1 to COM99)");
+    if (const std::optional<std::string> ticks = args.value("--ticks"))
+        o.ticks = wholeArg(*ticks, "a number of ticks", 1, 100000000);
+    o.log = args.has("--log");
+    o.dir = args.value("--dir").value_or("");
+    // "COM4", "com4" or "4".
+    const std::string& a = args.arguments()[0];
+    const std::string digits = a.size() > 3 && upperLatin1(a.substr(0, 3)) == "COM" ? a.substr(3) : a;
+    const bool ok = !digits.empty() && digits.size() <= 2 && digits.find_first_not_of("0123456789") == std::string::npos &&
+                    std::stoi(digits) >= 1;
+    if (!ok) throw UsageError("not a port: '" + a + "' (expected COM1 to COM99)");
+    o.port = std::stoi(digits);
     return o;
 }
 
-int runWatch(const std::vector<std::string>& args) {
+int runWatch(const ParsedArgs& args) {
     const WatchOptions o = parseWatch(args);
     // Short turns, so that Ctrl-C is seen at once however long the wait for bytes.
     constexpr int kTurnMs = 200;
@@ -187,7 +175,7 @@ int runWatch(const std::vector<std::string>& args) {
 
 void addWatchCommand(std::vector<Command>& table) {
     table.push_back(
-        {"watch", "COMn [--ticks N] [--log] [--dir DIR]", "read a real receiver and print its members after each tick",
+        {"watch", "read a real receiver and print its members after each tick",
          "Connects the receiver to port COMn as the GPS screen does: the source named by\n"
          "ZENTRAV_COMn (a serial device, optionally DEVICE@BAUD; gpsd://HOST:PORT; tcp://HOST:PORT),\n"
          "else /dev/ttyS(n-1). Every 1500 ms (one reception tick) prints one JSON object as nmea does;\n"
@@ -200,6 +188,14 @@ void addWatchCommand(std::vector<Command>& table) {
          "--dir log as nmea does.\n"
          "Exit status 1 when the port cannot be opened (the reason on standard error) or a table\n"
          "cannot be written.",
+         Syntax()
+             .option("--ticks", "N", "a number of ticks", "ends after N ticks")
+             .flag("--log", "logs positions to gps.dbf")
+             .option("--dir", "DIR", "a folder", "the folder of the tables (default: the program's)")
+             .nonEmpty()
+             .argument("COMn")
+             .missing("no port given (expected COM1 to COM99)")
+             .extra("(one port only)"),
          runWatch});
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sstream>
 
 #include "support/process.h"
 
@@ -366,6 +367,129 @@ TEST(Cli, UsageErrorsQuoteTheBadToken) {
     const test::ProcessResult help = test::run(test::builtProgram("zentrav-cli"), {"dms", "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("usage: zentrav-cli dms ANGLE"), std::string::npos);
+}
+
+// Every command reads its command line by the same rules: --opt VALUE and --opt=VALUE, -- before
+// arguments that begin with a hyphen, negative numbers as arguments without it; and says what is
+// wrong with one in one line, word for word, with exit status 2.
+TEST(Cli, EveryCommandLineByTheSameRules) {
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string out;  // exact standard output
+        std::string err;  // exact standard error
+    } cases[] = {
+        {{"locator", "--precision=10", "41.714775", "-72.72726"}, 0, "FN31PR21RN\n", ""},
+        {{"locator", "40.4", "-3.7"}, 0, "IN80DJ\n", ""},
+        {{"locator", "-33.8688", "--precision", "4", "151.2093"}, 0, "QF56\n", ""},
+        {{"locator", "--", "-33.8688", "151.2093"}, 0, "QF56OD\n", ""},
+        {{"decimal", "-0", "30", "0"}, 0, "-0.5\n", ""},
+        {{"decimal", "--", "-0", "30", "0"}, 0, "-0.5\n", ""},
+        {{"dms", "-.5"}, 0, "-0 30 0\n", ""},
+        {{"path", "JM19", "IN80"}, 0, "523 284 39477 104\n", ""},
+        {{"nmea", "--read-size=1e2", "--", "-"}, 0, "", ""},
+        {{"locator", "0", "0", "--precision"}, 2, "", "zentrav-cli locator: '--precision' needs a value (4, 6, 8 or 10)\n"},
+        {{"locator", "--precision=5", "0", "0"}, 2, "", "zentrav-cli locator: not a locator length: '5' (expected 4, 6, 8 or 10)\n"},
+        {{"locator", "--size", "8", "0", "0"}, 2, "",
+         "zentrav-cli locator: unknown option '--size' (expected --precision 4|6|8|10)\n"},
+        {{"locator", "--precision", "8", "0", "0", "--precision=10"}, 2, "",
+         "zentrav-cli locator: '--precision' given twice (expected once at most)\n"},
+        {{"path", "--ellipsoid=yes", "JM19", "IN80"}, 2, "",
+         "zentrav-cli path: '--ellipsoid' takes no value (got '--ellipsoid=yes')\n"},
+        {{"path"}, 2, "", "zentrav-cli path: expected 1 or 2 arguments, got 0 (try 'zentrav-cli path --help')\n"},
+        {{"convert", "--json", "--json", "0 0"}, 2, "", "zentrav-cli convert: '--json' given twice (expected once at most)\n"},
+        {{"convert", "--xml", "0 0"}, 2, "", "zentrav-cli convert: unknown option '--xml' (expected --json)\n"},
+        {{"convert"}, 2, "", "zentrav-cli convert: expected a position (try 'zentrav-cli convert --help')\n"},
+        {{"convert", "--", "--json"}, 1, "", "zentrav-cli convert: '--json' is not a position: unexpected character '-'\n"},
+        {{"map", "JM19", "--size=99"}, 2, "", "zentrav-cli map: not a size in pixels: '99' (expected 100 to 4000)\n"},
+        {{"map", "--frobnicate", "JM19"}, 2, "",
+         "zentrav-cli map: unknown option '--frobnicate' (expected -o FILE, --size PIXELS or --grid)\n"},
+        {{"map", "JM19", "-o"}, 2, "", "zentrav-cli map: '-o' needs a value (an output file, .svg or .png)\n"},
+        {{"export", "--zip", "gps.dbf"}, 2, "",
+         "zentrav-cli export: unknown option '--zip' (expected --format F, --markers FILE, --split-gap SECONDS or -o FILE)\n"},
+        {{"export", "--format=shp", "gps.dbf"}, 2, "",
+         "zentrav-cli export: unknown format 'shp' (expected gpx, kml, geojson or csv)\n"},
+        {{"export", "--split-gap=-5", "gps.dbf"}, 2, "", "zentrav-cli export: not a gap: '-5' (expected seconds, 0 or more)\n"},
+        {{"export"}, 2, "", "zentrav-cli export: no log given (try 'zentrav-cli export --help')\n"},
+        {{"plot", "a.dbf", "b.dbf"}, 2, "", "zentrav-cli plot: unexpected argument 'b.dbf' (one log at most)\n"},
+        {{"plot", "--split-gap", "5", "gps.dbf"}, 2, "",
+         "zentrav-cli plot: unknown option '--split-gap' (expected --markers FILE or -o FILE)\n"},
+        {{"stats"}, 2, "", "zentrav-cli stats: expected 1 arguments, got 0 (try 'zentrav-cli stats --help')\n"},
+        {{"dbf", "a.dbf", "b.dbf"}, 2, "", "zentrav-cli dbf: unexpected argument 'b.dbf'\n"},
+        {{"nmea", "--read-size=5", "--lines"}, 2, "", "zentrav-cli nmea: '--lines' and '--read-size' exclude each other\n"},
+        {{"nmea", "--dir="}, 2, "", "zentrav-cli nmea: '--dir' needs a value (a folder)\n"},
+        {{"nmea", "--mark"}, 2, "", "zentrav-cli nmea: '--mark' needs a value (\"T1|T2|T3\")\n"},
+        {{"nmea", "--frob"}, 2, "",
+         "zentrav-cli nmea: unknown option '--frob' (expected --lines, --read-size N, --dir DIR, --log or --mark \"T1|T2|T3\")\n"},
+        {{"watch", "--ticks=0", "COM4"}, 2, "", "zentrav-cli watch: not a number of ticks: '0' (expected 1 to 100000000)\n"},
+        {{"watch"}, 2, "", "zentrav-cli watch: no port given (expected COM1 to COM99)\n"},
+        {{"watch", "COM4", "COM5"}, 2, "", "zentrav-cli watch: unexpected argument 'COM5' (one port only)\n"},
+        {{"watch", "--follow", "COM4"}, 2, "",
+         "zentrav-cli watch: unknown option '--follow' (expected --ticks N, --log or --dir DIR)\n"},
+        {{"watch", "--", "-COM4"}, 2, "", "zentrav-cli watch: not a port: '-COM4' (expected COM1 to COM99)\n"},
+        {{"gps-sim", "--talker=gp"}, 2, "",
+         "zentrav-cli gps-sim: not a talker: 'gp' (expected two capital letters: GP, GN, GL...)\n"},
+        {{"gps-sim", "--baud"}, 2, "", "zentrav-cli gps-sim: '--baud' needs a value (a baud rate)\n"},
+        {{"gps-sim", "--wait"}, 2, "",
+         "zentrav-cli gps-sim: unknown option '--wait' (expected --baud N, --talker XX, --loop or --link PATH)\n"},
+        {{"gps-sim", "a.nmea", "b.nmea"}, 2, "", "zentrav-cli gps-sim: unexpected argument 'b.nmea' (one FILE at most)\n"},
+        {{"home", "--clear"}, 2, "", "zentrav-cli home: unknown option '--clear' (expected only --help)\n"},
+        {{"home", "JM19", "IN80"}, 2, "", "zentrav-cli home: unexpected argument 'IN80' (one locator at most)\n"},
+        {{"dms", "-x"}, 2, "", "zentrav-cli dms: unknown option '-x' (expected only --help)\n"},
+        {{"dms", "--", "-x"}, 2, "", "zentrav-cli dms: not a number: '-x' (expected decimal degrees such as -39.4375)\n"},
+        {{"dms", "--", "--help"}, 2, "",
+         "zentrav-cli dms: not a number: '--help' (expected decimal degrees such as -39.4375)\n"},
+        // A line end typed into a word does not break the message's one line.
+        {{"dms", "1\n2"}, 2, "", "zentrav-cli dms: not a number: '1 2' (expected decimal degrees such as -39.4375)\n"},
+        {{"no\nsuch"}, 2, "", "zentrav-cli: unknown command 'no such' (try 'zentrav-cli --help')\n"},
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        for (const std::string& a : c.args) line += "'" + a + "' ";
+        const test::ProcessResult r = test::run(test::builtProgram("zentrav-cli"), c.args, {}, std::string());
+        ASSERT_TRUE(r.exited) << line;
+        EXPECT_EQ(r.status, c.status) << line;
+        EXPECT_EQ(r.out, c.out) << line;
+        EXPECT_EQ(r.err, c.err) << line;
+    }
+}
+
+// --help anywhere before -- (however wrong the rest) shows the command's help: its usage line and
+// the list of its options, each option of the usage line in it.
+TEST(Cli, EveryCommandAnswersHelpAnywhere) {
+    const std::string cli = test::builtProgram("zentrav-cli");
+    const test::ProcessResult list = test::run(cli, {"--help"});
+    std::vector<std::string> commands;
+    std::istringstream in(list.out);
+    bool inList = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line == "commands:") inList = true;
+        else if (inList && line.empty()) break;
+        else if (inList) commands.push_back(line.substr(2, line.find(' ', 2) - 2));
+    }
+    ASSERT_GE(commands.size(), 16u) << list.out;
+    for (const std::string& command : commands) {
+        const test::ProcessResult help = test::run(cli, {command, "--help"});
+        EXPECT_EQ(help.status, 0) << command;
+        EXPECT_EQ(help.err, "") << command;
+        ASSERT_EQ(help.out.rfind("usage: zentrav-cli " + command + " ", 0), 0u) << help.out;
+        for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+                 {command, "-h"}, {command, "x", "--help"}, {command, "--frobnicate", "--help"}, {command, "--dir", "--help"}}) {
+            const test::ProcessResult again = test::run(cli, args);
+            EXPECT_EQ(again.status, 0) << ::testing::PrintToString(args);
+            EXPECT_EQ(again.out, help.out) << ::testing::PrintToString(args);
+        }
+        const std::string usage = help.out.substr(0, help.out.find('\n'));
+        const std::size_t options = help.out.find("\noptions:\n");
+        ASSERT_NE(options, std::string::npos) << help.out;
+        std::istringstream words(usage);
+        for (std::string word; words >> word;) {
+            word.erase(0, word.find_first_not_of("[|"));
+            if (word.size() < 2 || word[0] != '-') continue;
+            word = word.substr(0, word.find(']'));
+            EXPECT_NE(help.out.find("\n  " + word + " ", options), std::string::npos) << command << " " << word << "\n" << help.out;
+        }
+    }
 }
 
 }  // namespace

@@ -7,3 +7,5 @@ zentrav_test(table_cli_test SOURCES cli/table_cli_test.cpp)
 add_dependencies(table_cli_test zentrav-cli)
 zentrav_test(map_commands_test SOURCES cli/map_commands_test.cpp)
 add_dependencies(map_commands_test zentrav-cli)
+# The parser on its own, compiled in: no process needed.
+zentrav_test(args_test SOURCES cli/args_test.cpp ${PROJECT_SOURCE_DIR}/src/cli/args.cpp)
