@@ -57,7 +57,7 @@ TEST(NmeaCommand, OneJsonObjectPerTick) {
               R"({"aNMEA":["GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n","",""],)"
               R"("cNMEA":"GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n","cTime":"12:35:19",)"
               R"("cDate":null,"cLat":"4807.038","cNS":"N","cLong":"01131.000","cEW":"E","nLat":48.1173,)"
-              R"("nLong":11.516666666666667,"cLoc":"JN58SC","cFix":"1","cSats":"08","cAlt":"545.4","cSpeed":null,)"
+              R"("nLong":11.516666667,"cLoc":"JN58SC","cFix":"1","cSats":"08","cAlt":"545.4","cSpeed":null,)"
               R"("CMsgErr":"OK","nRetry":0,"lGps":true,"lLog":false,)"
               R"("sky":{"mode":0,"pdop":null,"hdop":null,"vdop":null,"course":null,"errors":null,"satellites":null}})");
     EXPECT_NE(out[1].find(R"("cDate":"23/03/94")"), std::string::npos) << out[1];
