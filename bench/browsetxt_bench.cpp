@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text viewer from the call to its first page on screen: the file read into the scratch
 // table, the window laid out and the list's first rows drawn (offscreen platform).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a peer that sends faster than any receiver reads does to the receiver: a TCP peer on the
 // loopback floods junk (with a good fix now and then) at full speed for SECONDS.
 //

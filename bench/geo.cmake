@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 zentrav_bench(geo_bench geo_bench.cpp)
 target_link_libraries(geo_bench PRIVATE GeographicLib::GeographicLib)
 

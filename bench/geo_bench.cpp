@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The locator and the great circle, per call: the GPS decoding computes a locator for every fix,
 // and the distance screen recomputes both great-circle figures on every change. Beside them the
 // ellipsoid's path between two positions (GeographicLib's inverse geodesic alone is its floor) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole-process time of one zentrav-cli conversion beside the same work through GeographicLib's own
 // command-line tools, in one run: the calls are interleaved so that every program meets the same
 // machine, and the medians are printed.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 zentrav_bench(gps_bench gps_bench.cpp)
 
 # The event loop of the program while a receiver is connected at 4800 baud, and the age of the

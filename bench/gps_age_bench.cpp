@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The age of the position on the GPS screen with a fast, chatty receiver: a pseudo-terminal plays a
 // receiver at 115200 baud that sends GGA, RMC, GSA and four GSV sentences ten times a second. The
 // screen (offscreen platform, real widgets, the receiver's real timers) is connected to it; every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decoding throughput of the receiver's text path. Items are sentences.
 //   BM_Receive...       one tick whose read holds one sentence: cut, checked, decoded, read closed
 //   BM_TickSecond       one tick whose read holds a receiver's second: GGA, RMC, VTG, GST, four GSA

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CONECTAR to the first fix on screen with the automatic choice of COM4 (nothing set anywhere): a
 // simulated receiver (zentrav-cli gps-sim --baud N, which gives nothing clean until its reader
 // has set the line to N) under a stable name in a device folder of the bench's own, at 4800,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the GPS screen costs while it receives a fix a second, beside the gpsd clients people use
 // (xgps and cgps) fed the same fixes in the same run: the real program under a private Xvfb reading
 // one pseudo-terminal, a private gpsd reading another, and each second the same whole second of a

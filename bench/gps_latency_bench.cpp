@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // From a fix sent to the screen showing it, for the program and for gpsd's own clients fed the same
 // sentences at the same instants. Under a private Xvfb: the program's GPS window on one
 // pseudo-terminal, a private gpsd (on a free port) reading another, xgps in the same X server

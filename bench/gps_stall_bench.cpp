@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The longest stall of the program's event loop while a receiver is connected to a line that
 // sends at 4800 baud. A 1 ms timer records the gaps between its runs while the receiver decodes
 // the bytes as they arrive (the port watched from the event loop) and ticks every 1500 ms; a run

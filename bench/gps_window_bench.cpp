@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program while its GPS screen receives: the real program under a private Xvfb, its menu's
 // "GPS" chosen and "CONECTAR" pressed by keyboard, a pseudo-terminal playing a receiver at
 // 4800 baud that sends a GGA and an RMC sentence every second. Prints the resident memory and the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The map of paths: whole-process runs of zentrav-cli map to SVG and PNG.
 add_executable(map_bench map_bench.cpp)
 target_compile_definitions(map_bench PRIVATE ZENTRAV_BINARY_DIR="${PROJECT_BINARY_DIR}")

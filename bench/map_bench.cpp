@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole-process runs of zentrav-cli map: the whole earth with its coastlines and borders, five paths
 // and the rings, as SVG and as PNG (through the Qt painter module), with and without the fields, at
 // the default 800 pixels. Wall time, processor time and peak resident memory of the process,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The map panel of the distance screen ("MAPA"): on the offscreen platform, the time to make the
 // drawing of the whole earth at the panel's 238 pixels, to paint it the first time, and to redraw
 // it (what an expose of the panel costs), medians of many; then the resident memory of the real

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The yardstick of the start-up benchmark: a bare Qt 6 program that shows a six-button modal
 // dialog and nothing else, measured by the same preloaded probe as the program.
 #include <QApplication>

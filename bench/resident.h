@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The resident memory of a process as its /proc status file gives it ("VmRSS"), in kB; -1 when
 // the file does not say.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The panel "RUMBO" over the GPS screen, on the offscreen platform: what one fix costs it, medians
 // of many. A receiver drives east at 12 knots out of Madrid toward the edge of its square (a fix a
 // second, as a receiver sends them), the panel showing the path to JN11CK:

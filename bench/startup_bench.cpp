@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up of the program: from the moment the process is started to the first paint of the menu,
 // and the resident memory then. Runs the real program and a bare Qt dialog in turn, repeatedly,
 // under a private Xvfb (xcb) and on the offscreen platform, with the probe library preloaded

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The measuring hook of the start-up benchmark, kept out of the program: a library that
 // startup_bench preloads (LD_PRELOAD) into the program and into the bare Qt dialog it compares
 // with. When ZENTRAV_STARTUP_PROBE names a file, the first paint of a dialog (the menu; the bare

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Table layer costs.
 //
 // The position log's append through LOGDBF (the whole record in one write, then the end-of-file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole-process runs of zentrav-cli export (every format), stats and plot on position logs of
 // 100,000 and 1,000,000 records: wall time, processor time (user and system) and peak resident
 // memory of the process, medians of several runs. Memory that stays the same from 100,000 to

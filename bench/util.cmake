@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 if(ZENTRAV_GUI)
   # The text viewer's first page, drawn on the offscreen platform.
   zentrav_bench(browsetxt_bench browsetxt_bench.cpp)

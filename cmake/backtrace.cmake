@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # GCC's libbacktrace reads the stack of a run-time error with source lines. It ships with the
 # compiler (backtrace.h and libbacktrace.a in GCC's own folders); a clang build takes GCC's copy.
 find_program(ZENTRAV_GCC NAMES gcc-12 gcc REQUIRED)

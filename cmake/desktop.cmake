@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What an installation holds beside the programs: the manual pages, the completion of zentrav-cli
 # in bash, the package's copyright and changelog, and with the GUI the desktop entry, its AppStream
 # metadata and the icons. The pages and the icons are made here from their sources (scdoc, SVG);

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes a file's bytes as a C++ array, so that a resource is part of the program itself:
 #   cmake -DINPUT=file -DOUTPUT=file.cpp -DSYMBOL=kName -P embed.cmake
 # defines zentrav::kName[] (const unsigned char) and zentrav::kNameSize (std::size_t).

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Run by CPack after it has made the packages (CPACK_POST_BUILD_SCRIPTS, with CPACK_PACKAGE_FILES):
 # puts right what CPack's Debian generator cannot be told.
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Run by CPack on the installed files before it makes the packages (CPACK_PRE_BUILD_SCRIPTS).
 #
 # Takes the compiler's identification (the .comment section, "GCC: (Debian ...)") out of the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package, made by CPack from a build:  cd build && cpack -G DEB
 # It holds what `cmake --install` installs under /usr: the program (with its launcher), the
 # command-line companion and its PNG module, the manual pages, the desktop entry with its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The compound-index reader: tag directory, tag headers, interior and leaf pages, keys, walks and
 // seeks, over a table and an index from anywhere. The input's parts are the table, its index and
 // its memo file. Opened for reading, every tag is walked both ways, sought and scoped, and the

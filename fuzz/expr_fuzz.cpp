@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key-expression parser and evaluator: the input's parts are a table (for its fields and
 // records), a key expression and a FOR condition. Both are parsed against the table and evaluated
 // for its blank record and its records; then an index with that tag is written for the table and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the file fuzz targets share: the input cut into the files of one table, written into a
 // folder of the target's own under the temporary directory (removed when the target ends), and
 // the check that reading a table changed none of its files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The receiver's text path from the port's bytes on. The input is what the port delivers, cut
 // into reads at points the input itself chooses (its first byte seeds the cut lengths), so that
 // sentences and unfinished tails fall across reads: every read goes through the tick (pieces,

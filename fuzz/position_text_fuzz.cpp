@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a coordinate text pasted by a user: read in every form; a position found is written
 // in every form, each of which reads back, and measured against a fixed point on the ellipsoid. A
 // text that is no position has a one-line reason. Nothing may crash or throw.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table reader: header, field descriptors, records and memo companions of a table file from
 // anywhere. The input's parts are the table and its memo file. Every record and field is read,
 // the pointer walks the table both ways, and the files must come out of it unchanged; then a

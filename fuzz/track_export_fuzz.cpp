@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A table file of any bytes read as a position log: every export, the trip's figures and its
 // picture. The bytes are the whole file (header, field descriptors, records); a table the layer
 // refuses is a RuntimeError, anything it opens must export without a crash, as valid UTF-8 (what

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the program's bitmaps, made for Zentrav, at the sizes the screens place them:
 //   LOGO   101 x 49   the menu's logo: a globe with a great-circle arc and the name
 //   VELTA  223 x 108  the About box's banner (the box shows its top-left 210 x 51 pixels)

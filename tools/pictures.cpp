@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the program's screens offscreen to PNG files, as the user sees them: the real main window
 // (the 240 x 320 pocket screen) with the menu in it and each screen or box opened over the menu in
 // its opening state and after typical input, with the frames and title bars the program draws.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's Qt application: every event handler runs under the one handler of unhandled
 // run-time errors, which writes "error.txt", shows the "FWPPC Error" box and ends the program.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program-wide variables, created by MAIN before anything else and read for the whole run.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: the pocket screen (240 x 320). Every screen of the program shows inside it, as a
 // panel of the kit (kit/screen.h); the window manager frames only this window. It shows nothing of
 // its own and refuses to close until the application ends (its close guard).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application object: name, version, program folder and copyright of the run, the settings it
 // fixes at start, and the one orderly way out (END).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dms and decimal: the angle conversions between decimal degrees and degrees-minutes-seconds.
 #include <iostream>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command-line parser of zentrav-cli (see args.h for its rules and why it is our own).
 #include "cli/args.h"
 

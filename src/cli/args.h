@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one command-line parser of zentrav-cli. Each command declares its options and arguments (a
 // Syntax) and gets them parsed (ParsedArgs); its usage line and the list of options of its --help
 // come from the same declaration.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command-line companion: one table of subcommands, each with the syntax of its command line,
 // parsed in one place (main.cpp, through args.h). Each group of subcommands lives in its own file
 // and adds itself to the table.

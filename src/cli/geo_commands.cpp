@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // locator, position, check, path and convert: the Maidenhead locator, the great circle between two
 // locators by the pocket rules, the WGS84 ellipsoid between two positions, and a position written
 // in every form.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // gps-sim: a simulated receiver on a pseudo-terminal.
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zentrav-cli: the program's computations for scripts and diagnostics.
 //
 //   zentrav-cli COMMAND [ARGS...]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // home and map: the station's own locator, kept in the settings file, and the azimuthal map of the
 // paths from a station (the home locator when none is named).
 #include <iostream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // nmea: recorded NMEA text fed to the receiver, one read per reception tick, and the receiver's
 // members printed after each.
 #include <fcntl.h>

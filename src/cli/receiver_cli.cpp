@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the receiver's commands share.
 #include "cli/receiver_cli.h"
 

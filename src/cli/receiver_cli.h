@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the receiver's commands (nmea, watch, gps-sim) share: the receiver's members as JSON, the
 // input cut into reads, and the end of a run on Ctrl-C.
 #pragma once

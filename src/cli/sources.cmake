@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 target_sources(zentrav-cli PRIVATE
   cli/main.cpp
   cli/args.cpp

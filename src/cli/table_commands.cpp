@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dbf: a table's header and records as JSON lines, for users who want to look into their logs.
 #include <cerrno>
 #include <cmath>

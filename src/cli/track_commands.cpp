@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // export, plot and stats: a position log as a track for other programs, as a picture, and as the
 // figures of the trip.
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // watch: the receiver on a real port without a window, its members printed after each tick.
 #include <poll.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dates and the date settings of the run: text to date and date to text follow the format
 // "dd-mm-yy", and a two-digit year read from text falls in the window 1919 to 2018.
 #pragma once

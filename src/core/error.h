@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run-time error of the program: what the report of an unhandled error needs (description,
 // operation, arguments) and the stack of the program's own routines at the point of the throw.
 // Low-level operations report failure by their return value; only errors that must end the program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The message boxes a core routine may show: stop, information and question. The program shows
 // them as modal boxes; tests record them and the command-line companion prints them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The number rules of the whole program: the two kinds of number, whole parts, rounding,
 // remainders, division, and how numbers become text and text becomes a number.
 // Every module that shows or stores a number goes through here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text primitives. Inside the program a text is a byte string in the single-byte Western European
 // character set (Windows-1252, ISO 8859-1 for case): LEN counts bytes and "º" is byte 186.
 // Conversion to and from UTF-8 happens only where text leaves or enters the program.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The timers that drive periodic work. The program backs them with window timers on the user
 // interface thread; tests step them by hand.
 #pragma once

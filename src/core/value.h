@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A value of any of the program's types: text, number, date, logical, or no value at all. Field
 // values of a table, key values of an index and the arguments of the navigation helpers are of
 // this type; the one-letter type codes are those of the error report (C, N, D, L, U).

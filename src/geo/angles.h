@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Conversions between degrees-minutes-seconds and signed decimal degrees.
 //
 // Notation: an angle in decimal degrees is signed (south latitudes and west longitudes negative);

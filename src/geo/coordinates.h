@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Positions written in the forms users meet on maps, receivers and web pages, read from one text
 // and written in all of them:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Paths between two positions on the WGS84 ellipsoid, beside the sphere of the pocket rules.
 //
 //   short path  the geodesic, the shortest path on the ellipsoid (GeographicLib's inverse

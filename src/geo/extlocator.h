@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Locators of 2 to 10 characters: the six-character locator of the program's own rules, shortened
 // to its field or square, or refined by the extension radio amateurs use for VHF contests.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A position on the earth in signed decimal degrees: south latitudes and west longitudes negative.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Great-circle bearing and distance between the centres of two locators, on a spherical earth.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The six-character Maidenhead locator: position to locator, locator to the centre of its
 // subsquare, and the check of a typed locator.
 //

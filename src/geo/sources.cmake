@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 target_sources(zentrav_core PRIVATE
   geo/angles.cpp
   geo/locator.cpp

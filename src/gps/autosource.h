@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The automatic choice of a receiver, for the port "COM4" when nothing names its source: a user
 // plugs in a receiver, or has gpsd running, and taps CONECTAR.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One descriptor for a source that waits on several things at once: the sockets of connections
 // under way, the answer of a name lookup, a serial line being tried, and a deadline. The receiver
 // watches only this descriptor (it turns readable when any of them is ready) and hands the source

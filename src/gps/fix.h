@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the receiver's sentences say, as the decoders (gps/sentences.h) leave it: the read-out's
 // members (time, date, position as received and in decimal degrees, fix quality, satellites,
 // altitude, speed, locator) and the sky (the satellites in view, the fix mode, the dilutions of

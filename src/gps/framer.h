@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cutting the receiver's bytes into sentences. The stream is cut into pieces at "$": a piece runs
 // from just after a "$" (or from the start of the stream) to its line end (included), the next "$"
 // or a NUL. A piece is handed on as soon as it is complete, with the result of its checksum; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Position and marker logging: the receiver's fixes to "gps.dbf" and its markers to "marker.dbf",
 // dBase III tables in the program folder (or a folder of the caller's), found whatever the case of
 // their names, created when missing (never re-created) and opened under the aliases "GPS" and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the receiver takes from the program around it: the window's timers, the wait for a
 // source's bytes, the message boxes and the system cursors. The program backs them with Qt
 // (screens/gps.h), the command-line companion and the tests with their own loops.

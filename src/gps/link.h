@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The receiver's link: its state, and the status words the receiver's callers read (lGps and
 // CMsgErr), both derived from it.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Looking up a host name without waiting for it. The system's resolver blocks for as long as a
 // name server takes (seconds, when one does not answer), so it runs on a thread of its own; the
 // caller watches a descriptor that turns readable when the answer is in, and may give up at any

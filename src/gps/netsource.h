@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The receiver's network sources: raw NMEA over TCP, and gpsd, asked to relay the NMEA sentences
 // of its receivers (gpsd's protocol is JSON lines over TCP; its answers are dropped, its sentences
 // passed on). Nothing here makes the caller wait: the host's name is looked up on a thread of its

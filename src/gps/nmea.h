@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The checks of NMEA 0183 reception: the token rule that cuts a text into numbered fields, the
 // exclusive or, hexadecimal values and the sentence checksum.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sentences the receiver understands: one table, one entry per sentence type, each with its
 // name after the talker, the fewest fields it needs and its decoder. A sentence is known by its
 // type whatever its talker ("GPGGA", "GNGGA", "BDGGA"...: two capital letters, then the type).

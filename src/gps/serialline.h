@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A serial line whose speed is found from what it brings. A receiver at another speed than the
 // port's gives bytes that no NMEA text has (framing errors, bytes above 0x7E, control codes) or
 // printable bytes that never pass a checksum; a port faster than the receiver gives nothing at all

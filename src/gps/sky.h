@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sky: the satellites in view with their signals and which of them are in the fix, the fix
 // mode, the dilutions of precision, the course and the error estimates, put together from the
 // receiver's GSV, GSA, VTG and GST sentences (and the course of RMC) as the decoders

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the receiver's NMEA bytes come from. The port "ComN:" stands for, in this order:
 //
 //   1. the environment variable ZENTRAV_COMN;

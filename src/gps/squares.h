@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The six-character square a moving station stands in: when it enters another one (a rover in a
 // VHF contest works every square afresh), and how far ahead along its course the edge of the
 // present one lies.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The GPS receiver object: one receiver on a serial port, gpsd or a TCP connection. It is built
 // of small layers, each in its own file:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a screen reader reads of the kit's windows and controls (Qt exposes it over AT-SPI on
 // Linux), so that a user who cannot see the screen can read and drive every screen:
 //

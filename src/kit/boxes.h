@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ready-made boxes for the program's screens: two progress boxes whose work runs once they are on
 // screen (MSGMETER, MSGEVO), a choice box with a row of buttons (ALERT), a date entry box
 // (DMSGGET), and the services beside them (REFRESCA, AJUSTA, SENDTEXT).

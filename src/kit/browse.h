@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The browse control: a read-only list over the table of a work area, one row per record in
 // record order (deleted records left out), each column a text cut from the record.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The month calendar: a modal dialog that picks a date with a tap on a day.
 //
 //   +----------------------------------+

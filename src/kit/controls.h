@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simple controls of the kit: labels with a text colour, pictures, group frames.
 #pragma once
 

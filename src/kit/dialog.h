@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A modal dialog built from a named template (kit/dialogtemplate.h): its controls are created in
 // template order (which is the tab order), placed at the program's one scale of dialog units
 // (kit/units.h), and reached by id. The dialog is a panel of the pocket screen (kit/screen.h),

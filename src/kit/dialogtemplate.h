@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dialog templates: the layout of a dialog kept as data in the program's resources
 // (":/dialogs/NAME.json"), in dialog units.
 //

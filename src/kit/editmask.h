@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editing rules of a picture mask, apart from any widget: which positions take which
 // characters, what a typed character does to the field's text and where the cursor goes next.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A button the kit draws itself: a text in a colour or a bitmap of the resources, flat or with a
 // border, and a pressed state that stays until it is cleared (the calendar marks a day with it).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The controls of one window or dialog and the rules that tie them together: the control list in
 // creation order (ids for lookup), enable conditions, refresh, button actions and the leaving
 // actions of edit fields.

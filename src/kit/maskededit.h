@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An edit field bound to a value through a picture mask (kit/editmask.h).
 //
 // It shows the value through the picture ("999" shows 39 as " 39"; a number that does not fit

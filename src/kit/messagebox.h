@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Message boxes of the program: modal, with the icon of their kind, the text and the title, and
 // Spanish buttons ("Aceptar"; "Sí" and "No" with No the default). A box is sized for the pocket
 // screen: it grows with its text up to the width of the screen, wraps the text (a word too long

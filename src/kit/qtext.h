@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The boundary between the program's single-byte texts and Qt's Unicode strings.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's backing of the core's platform interfaces on the user-interface thread: window
 // timers (QTimer), the wait for a port's bytes watched from the event loop (QSocketNotifier on the
 // port's descriptor and a QTimer for the time-out), and the system cursors (override cursors).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pocket screen. The program's main window is the 240 x 320 screen of the pocket device, and
 // every window of the kit (the dialogs, the boxes, the windows built in code) shows inside it as a
 // panel, as it does on the device: centred on the screen (or covering it), moving with it, and

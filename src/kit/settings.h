@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Settings of the user interface kit that hold for the whole run. The program fills them at start;
 // the kit reads them and never reaches up into the program.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one scale between dialog units and pixels for the whole program, and the pocket screen the
 // layouts are made for.
 //

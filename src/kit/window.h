@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A window built in code (not modal): controls placed in pixels and kept in creation order, a close
 // check, the kit's enable conditions, and a minimise turned into a close request. Its default size
 // is the pocket screen, which it covers as a panel (kit/screen.h). Enter on a focused button

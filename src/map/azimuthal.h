@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The azimuthal equidistant projection on the WGS84 ellipsoid, the map every radio shack has on its
 // wall: centred on the station, every place lies in the direction of the antenna's bearing toward
 // it and at the distance of the shortest path to it (the geodesic), so that each path from the

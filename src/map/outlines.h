@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The world's coastlines and national borders, compiled into the programs: GSHHG's crude
 // resolution (about 25 km) as GMT writes it, converted once by tools/world-outlines into the
 // compact resource resources/world/outlines.bin (its README says where it comes from, its version

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The map of paths from one station: the whole earth in the azimuthal equidistant projection
 // centred on it (map/azimuthal.h), out to the antipode on the rim, with the coastlines and national
 // borders, a ring every 5000 km labelled, the compass points at the rim, optionally the Maidenhead

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The map of a path: the azimuthal projection, the world's outlines and the drawing (Qt-free, in
 # the core). The outlines are compiled in: a C++ array made from the resource at build time.
 set(zentrav_world_outlines ${CMAKE_CURRENT_BINARY_DIR}/map/world_outlines_data.cpp)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user's settings file: what the program remembers between runs (the sources of the ports,
 // the receiver found last, the locators of the distance screen, the home locator...). It is
 // $XDG_CONFIG_HOME/zentrav/zentrav.conf (~/.config/zentrav/zentrav.conf when XDG_CONFIG_HOME is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The system cursors a core routine may show while it works: the program shows them over all of
 // its windows; tests record them and the command-line companion ignores them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program folder: where error.txt, borra.me and the tables live.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding a running copy of the program: by the exact title of a top-level window on an X display,
 // and through a per-user local socket named after the title, which every copy holds.
 #pragma once

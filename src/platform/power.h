@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The power status of the machine and the thread pause.
 #pragma once
 

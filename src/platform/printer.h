@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text to the printer port: the device named by the environment variable ZENTRAV_PRINTER.
 //
 // The device is opened for writing only, never created, and not shared (an exclusive lock keeps a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The distance and bearing screen: great-circle distance and bearing between two locators, for
 // the short path and the long path. It opens with the two locators it held when it was last closed
 // (kept in the settings file, platform/config.h: [distance] locator1= and locator2=), and its

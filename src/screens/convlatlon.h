@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The coordinate conversion screen: one position shown at once in degrees, minutes and seconds,
 // in signed decimal degrees and as a locator, kept in step as the user leaves each field.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The GPS screen: the window "Zentrav GPS" with a receiver on a serial port, gpsd or a TCP
 // connection. Its values are refreshed as soon as a sentence is decoded, and once a second; a
 // status line below the buttons says what the link does, how old the shown fix is and at what

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The map of a path on the pocket screen: the panel "Mapa" that the distance screen's "MAPA" opens,
 // with the azimuthal map of the earth centred on the start locator and the path to the destination
 // (map/pathmap.h), the same map `zentrav-cli map FROM TO` draws. Escape, the box's close box and

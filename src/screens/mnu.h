@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main menu: the program's home screen for the whole run, with the three features, the exit
 // and the icon strip (exit, About box, power status).
 #pragma once

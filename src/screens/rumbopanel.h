@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The panel "RUMBO" over the GPS screen: the fix put to use for radio amateurs. A portable station
 // types the locator of the station it calls and reads the beam heading and the distance to it
 // from where it stands; a rover reads its own locator to eight characters and how far ahead along

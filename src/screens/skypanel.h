@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sky panel "CIELO" over the GPS screen: what the receiver sees of the sky, so that a user can
 // tell a receiver without sky (indoors, no antenna) from one about to fix, and how good a fix is.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The power status box: the main battery's charge as a number and as a bar.
 #pragma once
 

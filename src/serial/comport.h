@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial port layer: open a numbered port with its line settings, read a block, write a text,
 // close. A handle is the port's file descriptor; -1 means that no port was opened. Each
 // operation reports failure by its return value; only OPENCOM tells the user, with a box.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Waiting for a port's bytes without blocking the caller's event loop. A read asks for up to a
 // count of bytes within a time-out, as READCOMM does, and hands the bytes to a completion on the
 // caller's thread once the count has arrived or the time is up. A read of kWaitForBytes reads

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Compound index files (.cdx): one file of 512-byte pages holding several tags, each a B-tree of
 // the keys of a table's records in ascending order. This module reads them, walks and seeks them,
 // keeps them up to date when records are added or changed, and writes new ones.

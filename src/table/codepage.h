@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The character sets of tables. A table's header names the code page of its texts in its language
 // byte (byte 29): the program's own character set is Windows-1252, and tables made elsewhere may
 // be in another one. Texts go to the program in Windows-1252 and come back in the table's code

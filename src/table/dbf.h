@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One dBase table file: its header, its field descriptors and its records, read and written in
 // place. This is the file layer under the work areas (workarea.h); it knows nothing of aliases,
 // record pointers or indexes.

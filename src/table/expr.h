@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key and FOR expressions of index tags, evaluated for a record of a table. The language is the
 // part of the xBase expressions that index tags use:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Byte-level helpers shared by the table files, their index files and the exports: little- and
 // big-endian numbers in a buffer, whole reads and writes at an offset, the error argument naming a
 // file, the Spanish reason of a system error, and new files that appear under their name whole.

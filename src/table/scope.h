@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Navigation within a key scope: go to the first or last record, or skip, among the records whose
 // key in the table's controlling order begins with a value (texts; an empty value takes every
 // key) or equals it (numbers, dates). Given to a list bound to the table they make it show the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An open table: its file, its compound index (when one belongs to it), the controlling order
 // and the record pointer. Records marked as deleted are invisible to every move (first, last,
 // next, previous, seek): they never become the current record that way.

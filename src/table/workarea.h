@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Work areas: the open tables of the run, each in a numbered work area (1, 2, ...) and known by
 // its alias (case not significant); one work area is the selected one. Closing the program closes
 // them all (closeAllTables).

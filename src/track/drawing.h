@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A picture as a list of simple shapes in pixels (origin top left, y down), built once and drawn
 // by any painter: written here as SVG, and rendered to PNG by the Qt painter module (pngrender.h).
 #pragma once

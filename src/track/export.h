@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A log as a track for the programs people open tracks with, and its markers as waypoints:
 //
 //   format   file                     track                              per point

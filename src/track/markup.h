@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text inside the formats the program writes for other programs: XML (GPX, KML, SVG) and JSON
 // (GeoJSON, the command line's JSON lines). One writer for each, so that every output escapes
 // alike.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where an export goes: bytes collected in a buffer and handed on in large pieces, to a text in
 // memory, to a temporary file, or to a file that appears whole or not at all.
 #pragma once

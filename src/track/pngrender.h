@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A drawing rendered to PNG by Qt's painter on its offscreen platform. The painter lives in a
 // module of its own (zentrav-png.so, built with the program's GUI) that is loaded only when a PNG
 // is asked for, so that the command-line companion itself links no Qt and starts without it.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The track exports, the trip's figures and the picture of a trip (Qt-free, in the core).
 target_sources(zentrav_core PRIVATE
   track/tracklog.cpp

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The position log and the marker log read as a track: the records in order, each with its
 // position, its time and the receiver's other figures, read through the table layer.
 //

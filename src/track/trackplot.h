@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A picture of a trip: the path in an equirectangular projection scaled to fit (the aspect
 // corrected by the cosine of the mean latitude), over the Maidenhead grid of squares (2 degrees of
 // longitude by 1 of latitude, each labelled with its 4-character locator, the squares the trip

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The figures of a trip, gathered point by point: how many points, when, how far, how fast, where
 // (bounding box) and which locator squares and subsquares it visited, in order of first visit,
 // with the time it entered each subsquare and the time it spent there.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text viewer: a text file shown read-only in the window "Visor", one line a row, through the
 // scratch table "BrwTxt.dbf" of the program folder.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stateless helpers for forms and reports: emptiness of a value, number text with thousands
 // separators, justification with a fill character, clock texts to seconds, a counted line break,
 // a percentage and the check letter of a Spanish identity number (DNI).

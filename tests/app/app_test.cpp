@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame of the run on the offscreen platform: the exit path, the close guard, the minimise
 // rule and the handler of unhandled run-time errors.
 #include <gtest/gtest.h>

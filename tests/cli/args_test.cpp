@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command-line parser of zentrav-cli: every form of every kind of option, the end of the
 // options, negative numbers as arguments, and each usage error word for word; the usage line and
 // the list of options made from a declaration.

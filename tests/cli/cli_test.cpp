@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zentrav-cli from outside: what each command prints, its exit status and its usage errors.
 #include <gtest/gtest.h>
 

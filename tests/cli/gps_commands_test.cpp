@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zentrav-cli nmea and gps-sim from outside: what a receiver fed from a file prints, usage errors,
 // and the simulator's line read through the serial layer.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zentrav-cli home and map from outside: the home locator kept in a settings file of a temporary
 // folder and taken for a FROM left out, and the map's SVG read back: each path leaves the centre at
 // the bearing path --ellipsoid gives and ends at its distance on the map's scale (its rings), and

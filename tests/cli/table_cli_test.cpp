@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zentrav-cli dbf: a table's header and records as JSON lines.
 #include <gtest/gtest.h>
 

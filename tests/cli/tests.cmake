@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # No settings file: a FROM left out finds no home locator.
 zentrav_test(cli_test SOURCES cli/cli_test.cpp ENV XDG_CONFIG_HOME=/nonexistent/zentrav-cli-test)
 add_dependencies(cli_test zentrav-cli)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zentrav-cli export, plot and stats from outside, checked with the programs users open the files
 // with: a log made by the receiver from a known NMEA recording is exported, then read back by
 // gpsbabel (GPX, KML), GDAL's ogrinfo (GPX, KML, GeoJSON, CSV) and validated by xmllint against

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The automatic choice of a receiver for COM4: the devices it tries and in what order, a receiver
 // found among silent and busy devices (pseudo-terminals under a device folder of the test's own,
 // ZENTRAV_DEVICES), the device remembered in the settings file and tried first the next time,

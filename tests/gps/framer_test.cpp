@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cutting the receiver's bytes into sentences: pieces handed on oldest first with their checksum,
 // a sentence cut by the end of a read finished by the next, over-long pieces dropped without
 // growing memory, and the text of a read kept as far as its first three pieces.

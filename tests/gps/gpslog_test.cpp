@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Position and marker logging: the files byte for byte, what is and is not appended, the values
 // that do not fit their fields, a wrong existing file, the files read back by an independent
 // reader (python3-dbfread), and appends that survive a process killed at any moment.

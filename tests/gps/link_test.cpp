@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link's state machine: the status words derived from each state, the lost link after ten
 // reads without a sentence, the speed hunt's count, and the source's conditions a user is told of.
 #include "gps/link.h"

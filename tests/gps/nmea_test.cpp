@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The checks of reception: the token rule, hexadecimal values and the sentence checksum.
 #include "gps/nmea.h"
 

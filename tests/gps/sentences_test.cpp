@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The decoders of the sky's sentences, from real sentences through the receiver's text path (the
 // checksum included): GSV, GSA, VTG, GST and the course of RMC, in NMEA 4.10 and older forms, from
 // every talker, valid, truncated, with a wrong checksum and with empty fields.

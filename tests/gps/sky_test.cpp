@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sky's assembly: which satellite a number names, GSV cycles gathered whole (a message
 // missing, repeated or out of order), a system that stops sending dropped after five fixes, the
 // satellites in the fix per system, the status words, and whole seconds of the recordings in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The receiver's sources: names read from ZENTRAV_COMn, raw NMEA from a TCP server of the test's
 // own (and the connection dropped and taken up again), and gpsd, started by the test through
 // gpsfake on a free port, relaying a recorded receiver.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The square a station stands in: a new square told once per crossing (the first fix unannounced,
 // fixes that jitter across an edge not told, a crossing held for two fixes and 10 m), fed with the
 // receiver's fixes as they are decoded (the same fix twice is one fix; no fix, no count); the edge

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 zentrav_test(nmea_test SOURCES gps/nmea_test.cpp)
 zentrav_test(tgps_test SOURCES gps/tgps_test.cpp)
 zentrav_test(gpslog_test SOURCES gps/gpslog_test.cpp TIMEOUT 600)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The receiver object: decoding of GGA and RMC from any talker, the reception tick stepped by hand
 // over a real pseudo-terminal (every sentence of a read, sentences cut across reads, bytes decoded
 // as they arrive), the link states, the speed hunt, a receiver unplugged and plugged back in, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What readers read of the kit, on the offscreen platform through Qt's own accessibility layer
 // (the AT-SPI side, with the real program, is tests/system/atspi_test.cpp): labels by name with
 // their text, a field that only shows a value as a read-only text while it is drawn disabled, a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ready-made boxes on the offscreen platform, answered the way a user would: the choice box,
 // the progress boxes and their work, the date box, REFRESCA, AJUSTA and the printer's stop box.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The browse control over a real table: one row per record in record order, deleted records left
 // out unless the caller says there are none, columns cut from each record.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The month calendar on the offscreen platform: the grid of six weeks and its colours, navigation
 // by month and year, the long date in the title, and MSGDATE picking a date with a tap.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kit on the offscreen platform: dialogs from templates, masked fields driven by real
 // keystrokes, leaving actions and the focus, enable conditions, labels, buttons, closing.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture rules apart from the widget: what each typed character does to the text and the
 // cursor, for the five pictures of the program.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's backing of timers, port waits and cursors, on Qt's offscreen platform: a receiver
 // over a real pseudo-terminal decodes from the event loop, the loop keeps running while a read
 // waits, and a disconnect during the wait drops it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pocket screen on the offscreen platform: the kit's windows as panels inside one main window,
 // only the one on top taking input (taps, keys, access keys, Tab), the focus coming back to the
 // control it left when the panel over it closes, title bars drawn by the kit.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 if(ZENTRAV_GUI)
   zentrav_test(editmask_test QT SOURCES kit/editmask_test.cpp)
   zentrav_test(dialog_test QT SOURCES kit/dialog_test.cpp)

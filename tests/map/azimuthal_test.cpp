@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The azimuthal equidistant projection: every place at the geodesic's bearing and distance from the
 // centre (the figures of path --ellipsoid), the rim at the antipode, and lines torn at the antipode
 // instead of drawn across the map.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The map as a picture: zentrav-cli map -o FILE.png through the Qt painter module, read back with
 // Qt, its pixels where the drawing puts them; and the distance screen's map panel, which paints the
 // same drawing on the pocket screen, pixel for pixel the picture the command writes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The world's outlines: the resource compiled in decodes to GSHHG's coastlines and borders where
 // the places are, a damaged resource is refused, and the file kept in the project is what
 // tools/world-outlines makes from the Debian dataset.

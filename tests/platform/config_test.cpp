@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file: where it is, how it reads what a user wrote by hand, how a change keeps the
 // rest of the file, and that two copies writing at once lose nothing.
 #include <gtest/gtest.h>

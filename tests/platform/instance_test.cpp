@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The per-user socket a running copy holds: one copy at a time takes a name, a later one reaches it
 // and gets its answer, a socket file left by a copy that ended is taken over, and the name is the
 // user's and the display session's own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The battery charge read from a power-supply class folder laid out as the kernel lays it out.
 #include <gtest/gtest.h>
 

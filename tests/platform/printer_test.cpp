@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The printer port: text written byte by byte to a real named pipe, the pauses between blocks of
 // 26 lines, the closing bytes, and the stop box when the port cannot be opened.
 #include <gtest/gtest.h>

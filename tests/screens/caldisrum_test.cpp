@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The distance and bearing screen driven by real keystrokes and taps on the offscreen platform:
 // the four result labels after each pair of locators, the check of each field, the locators kept
 // in a settings file of a temporary folder from one opening to the next, and the map panel.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The coordinate conversion screen driven by real keystrokes and taps on the offscreen platform:
 // what its nine fields show after each kind of entry.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The GPS screen on the offscreen platform with a pseudo-terminal playing the receiver: its
 // opening state, the port choice, a failed and a successful open, a live fix shown as it arrives,
 // a lost link greyed, logging and markers, and the ways the window closes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main menu on the offscreen platform: captions, hidden slots, the up-arrow rule, the three
 // ways out and the screens its buttons open.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The panel "RUMBO" over the GPS screen and the new square, on the offscreen platform with a
 // pseudo-terminal playing a receiver that drives north-east out of Madrid: the panel opened and
 // its target typed by keystrokes, its figures against GeographicLib's geodesics, blank and grey

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sky panel read over AT-SPI, as a screen reader reads it: the panel shown under a private Xvfb
 // with Qt's accessibility bridge on a private session bus and accessibility bus
 // (at-spi-bus-launcher), and read from another process with python3-pyatspi: every satellite's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sky panel on the offscreen platform, over a GPS window on the pocket screen, with the sky of
 // a recorded receiver (tests/gps/fixtures/sky-nmea410.nmea): its picture, what a screen reader
 // reads of it, a repaint only when the sky changed, and its ways to close.

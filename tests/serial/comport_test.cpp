@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial port layer over real pseudo-terminals: names, opening and its three messages, line
 // settings as the terminal holds them, reads with the time-out, writes, closing, and the waits
 // that do not block.

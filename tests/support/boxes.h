@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Answers the modal boxes that the code under test opens: a timer polls for the active modal
 // window (kit/screen.h, activeModal: a panel of the pocket screen or a window of its own), records
 // its title and text, and presses the named button (or Escape). A test never leaves a box

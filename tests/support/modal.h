@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Acts on a modal window that the code under test opens and waits for: a timer polls for the
 // active modal window of the given type and hands it, once, to the test's action. A window the
 // action leaves open is closed after a while (and reported), so that a test never hangs. A window

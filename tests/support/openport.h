@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A test with a port open on a pseudo-terminal: the slave end is "Com4:" (ZENTRAV_COM4) and
 // `handle` is what OPENCOM gave at 4800 baud; the test plays the receiver on `pty`.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Child processes for whole-program tests: started with extra environment, their output captured,
 // waited for with a time limit (a hung child is killed and reported, never waited for forever).
 #pragma once

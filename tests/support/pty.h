@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A pseudo-terminal for serial tests: both ends raw, the device path of the slave end handed to the
 // code under test through ZENTRAV_COMN, the master end played by the test as the receiver.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Entry of the widget tests: one QApplication for the whole binary (on the offscreen platform, set
 // by the test registration), then every test.
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A private X server (Xvfb) for tests that need a real window system, optionally with a small window
 // manager (openbox) on it, and the few Xlib calls the tests make on it: find a window by title, read
 // the focus, the windows shown, a window's place and pixels, type keys through XTEST, ask a window

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What a screen reader reads of a running program, over AT-SPI (python3-pyatspi).
 
   atspi_reader.py dump PID

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program as a screen reader reads it: the real zentrav under a private Xvfb, with Qt's
 // accessibility bridge on a private session bus and accessibility bus (at-spi-bus-launcher), driven
 // by keys through XTEST as a blind user drives it, and read over AT-SPI from another process by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bash completion of zentrav-cli (resources/completion/zentrav-cli), driven as bash drives it:
 // bash-completion loaded, the command line cut into COMP_WORDS as readline cuts it (at blanks and
 // around '='), the completion function called, COMPREPLY read back. The cases run in a folder of

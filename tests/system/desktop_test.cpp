@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop entry and the AppStream metadata as the build makes them: read by
 // desktop-file-validate and appstreamcli, their release held against the project's version and
 // the changelog, and each screenshot against the picture of docs/ it names.

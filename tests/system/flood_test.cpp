@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program under a private X server, its GPS screen connected to a peer that floods it
 // (junk at the full speed of the loopback, with a good fix now and then): the screen goes on
 // answering, Escape closes it, and the program's memory stays small.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The manual pages as the build makes them from docs/man: read by mandoc's lint, and the page of
 // zentrav-cli held against the program's own help, so that a command or an option added to the
 // program and not to its manual is caught.

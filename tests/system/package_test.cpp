@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Debian packages as CPack makes them from this build, zentrav and zentrav-dbgsym: read by
 // lintian, their control fields and dependencies, the files they install (extracted into a
 // temporary root) as desktop-file-validate, appstreamcli and readelf read them, and the installed

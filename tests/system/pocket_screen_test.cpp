@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One pocket screen on a real X server, with a small window manager (openbox) and without one,
 // used by keys as a hurried user does: the program shows one window, 240 x 320; the menu and every
 // screen opened from it lie inside it (no other window appears); closing a screen gives the

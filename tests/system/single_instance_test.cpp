@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One copy at a time, on a real X server: a second start raises the first copy's window and ends
 // silently; any top-level window titled exactly "Zentrav" counts; "SALIR" ends the program in order.
 // And without a display (the offscreen platform) through the per-user socket every copy holds.

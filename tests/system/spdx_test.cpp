@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tools/spdx on a scratch tree of every kind of file: the licence line in each source file's
 // comment syntax and place, files of others, data and ignored files left alone, and the marked
 // files still read by their own tools (bash, python3, scdoc).

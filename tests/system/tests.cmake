@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 if(ZENTRAV_GUI)
   # Whole-program tests: the real zentrav under a private Xvfb.
   zentrav_test(single_instance_test SOURCES system/single_instance_test.cpp LIBS zentrav_x11_test_support TIMEOUT 120)
@@ -33,10 +34,7 @@ add_dependencies(manual_test zentrav-cli zentrav-data)
 zentrav_test(completion_test SOURCES system/completion_test.cpp)
 add_dependencies(completion_test zentrav-cli)
 
-# tools/spdx, on a scratch tree; and, once every source file carries its licence line (tools/spdx
-# run over the tree), the check that each one does: -DZENTRAV_SPDX_CHECK=ON.
+# tools/spdx, on a scratch tree; and the check that every source file of the project carries its
+# licence line.
 zentrav_test(spdx_test SOURCES system/spdx_test.cpp)
-option(ZENTRAV_SPDX_CHECK "Test that every source file carries its SPDX licence line" OFF)
-if(ZENTRAV_SPDX_CHECK)
-  add_test(NAME spdx_check COMMAND ${PROJECT_SOURCE_DIR}/tools/spdx --check ${PROJECT_SOURCE_DIR})
-endif()
+add_test(NAME spdx_check COMMAND ${PROJECT_SOURCE_DIR}/tools/spdx --check ${PROJECT_SOURCE_DIR})

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Compound index files: the reader against files made by other programs (every expected order of
 // the fixtures), and our own indexes written, updated by appends and assignments, and read back.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The code pages of tables: the language byte read, UPPER() by each code page's own letters, and
 // texts between a table's code page and the program's Windows-1252.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table file layer and the log operations on it: the byte layout of created tables, the field
 // encodings, appends that survive a crash, the errors that end the program, and an independent
 // reader (python3-dbfread) opening what we write.

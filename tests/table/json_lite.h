@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small JSON reader for the fixtures' expected results (objects, arrays, strings, numbers,
 // true, false, null). Throws std::runtime_error on malformed text.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Work areas, the record pointer (end-of-table, begin-of-table, skips, deleted records), seeks,
 // zap and text import, and the scope functions TOPFIL, BOTFIL, SKIPFIL and ULTIMA, on tables and
 // indexes of our own making and on the fixtures.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 zentrav_test(dbf_test SOURCES table/dbf_test.cpp)
 add_dependencies(dbf_test zentrav-cli)  # the full disk read back by zentrav-cli dbf
 zentrav_test(cdx_test SOURCES table/cdx_test.cpp)

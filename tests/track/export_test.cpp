@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exports, text for text on a small log, and the rules they share: segments, formats by name,
 // the file that appears whole or not at all.
 #include "track/export.h"

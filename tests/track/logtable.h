@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Position and marker logs written byte for byte through the table layer, for the track tests:
 // every record as it lies in the file, so that a test can hold blanks, asterisks and deleted
 // records that the logger itself never writes.

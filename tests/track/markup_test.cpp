@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one XML escaper and the one JSON string writer of every output: what each escapes, and
 // bytes that are not UTF-8 turned into U+FFFD so that every reader takes the file.
 #include "track/markup.h"

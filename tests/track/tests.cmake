@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 zentrav_test(tracklog_test SOURCES track/tracklog_test.cpp)
 zentrav_test(export_test SOURCES track/export_test.cpp)
 zentrav_test(markup_test SOURCES track/markup_test.cpp)

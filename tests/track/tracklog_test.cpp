@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a position log and a marker log as a track: which records have a position, the texts
 // the exports carry, times, and the tables that are not logs.
 #include "track/tracklog.h"

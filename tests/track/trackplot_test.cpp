@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture of a trip as shapes: the projection's aspect, the scale bar against the projection,
 // the locator grid and the visited squares, segments and thinning, and the SVG written from it.
 #include "track/trackplot.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zentrav-cli plot -o FILE.png: the Qt painter module draws the same shapes as the SVG; the PNG is
 // read back with Qt and its pixels are where the drawing puts them.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The figures of a trip: along a meridian every step of 0.01 degrees is 1.1112 km on the sphere of
 // the distance calculator (a minute of arc is 1.852 km), so the sums are known exactly.
 #include "track/tripstats.h"

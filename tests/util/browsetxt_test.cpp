@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text viewer on the offscreen platform over real files: the scratch table in a temporary
 // program folder, the four columns of each line, the ways out, and the work area selected again.
 #include <gtest/gtest.h>

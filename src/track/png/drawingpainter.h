@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A drawing's shapes (track/drawing.h) painted by Qt's painter: into the image of the PNG module,
 // and onto the program's screens (the map of a path).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Qt painter behind renderPng (track/pngrender.h): a drawing's shapes painted on an image
 // with antialiasing and saved as PNG. Loaded into the command-line companion on demand; it starts
 // Qt on its offscreen platform, so no display is needed.
