@@ -212,14 +212,19 @@ void drawCompass(Drawing& d, const Frame& f) {
     }
 }
 
-// A target's label beside its dot, turned toward the inside of the picture.
+// A target's label beside its dot, turned toward the inside of the picture; when it fits on
+// neither side (a long label on a small map), on the roomier side, moved in so that none of it is
+// cut off.
 TextShape targetLabel(const Frame& f, PointPx at, std::string text) {
+    constexpr double kBoldWidening = 1.1;  // bold letters are wider than the face's rough width
     const double gap = 5 * std::max(f.scale, 0.6);
-    const double width = kCharWidth * f.font * static_cast<double>(text.size());
-    const bool right = at.x >= f.cx ? at.x + gap + width <= f.size : at.x - gap - width < 0;
+    const double width = kCharWidth * kBoldWidening * f.font * static_cast<double>(text.size());
+    const bool fitsRight = at.x + gap + width <= f.size;
+    const bool fitsLeft = at.x - gap - width >= 0;
+    const bool right = fitsRight && fitsLeft ? at.x >= f.cx : fitsRight || (!fitsLeft && f.size - at.x > at.x);
     const double y = at.y - gap < f.font ? at.y + gap + f.font : at.y - gap;
-    return label({right ? at.x + gap : at.x - gap, y}, std::move(text), f.font, kPath,
-                 right ? TextAnchor::Start : TextAnchor::End, "path-label", true);
+    const double x = right ? std::max(0.0, std::min(at.x + gap, f.size - width)) : std::min(f.size + 0.0, std::max(at.x - gap, width));
+    return label({x, y}, std::move(text), f.font, kPath, right ? TextAnchor::Start : TextAnchor::End, "path-label", true);
 }
 
 }  // namespace
