@@ -29,6 +29,7 @@
 #include "kit/maskededit.h"
 #include "kit/window.h"
 #include "screens/gps.h"
+#include "support/net.h"
 #include "support/process.h"
 #include "support/tempdir.h"
 
@@ -38,18 +39,6 @@ using namespace zentrav;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kGiveUpMs = 30000;
-
-int freePort() {
-    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof a;
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
-    close(s);
-    return ntohs(a.sin_port);
-}
 
 bool waitFor(const std::function<bool()>& condition, int ms) {
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
@@ -146,7 +135,7 @@ int main(int argc, char** argv) {
         log += nmeaSentence("GNRMC," + std::string(time) + ",A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W");
     }
     test::writeFile(dir.file("receiver.nmea"), log);
-    const int port = freePort();
+    const int port = test::freePort();
     test::Process gpsfake("/usr/bin/gpsfake", {"-q", "-p", "-c", "0.5", "-P", std::to_string(port), dir.file("receiver.nmea")},
                           {{"TMPDIR", dir.path()}});
     std::this_thread::sleep_for(std::chrono::seconds(3));  // gpsd up and serving its device

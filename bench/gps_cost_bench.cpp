@@ -31,6 +31,7 @@
 
 #include "gps/nmea.h"
 #include "resident.h"
+#include "support/net.h"
 #include "support/process.h"
 #include "support/pty.h"
 #include "support/tempdir.h"
@@ -42,29 +43,6 @@ using namespace zentrav;
 using Clock = std::chrono::steady_clock;
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-int freePort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof a;
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
-    close(s);
-    return ntohs(a.sin_port);
-}
-
-bool listening(int port) {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    close(s);
-    return ok;
-}
 
 // User plus system CPU time of a process, in clock ticks.
 long cpuTicks(pid_t pid) {
@@ -172,10 +150,10 @@ int main(int argc, char** argv) {
     }
     test::TempDir dir;
     test::Pty ours, theirs;
-    const int port = freePort();
+    const int port = test::freePort();
     test::Process gpsd("/usr/sbin/gpsd", {"-N", "-n", "-b", "-S", std::to_string(port), "-F", dir.file("gpsd.sock"),
                                           theirs.path()});
-    for (int i = 0; i < 100 && !listening(port); ++i) sleepMs(100);
+    for (int i = 0; i < 100 && !test::listening(port); ++i) sleepMs(100);
     const std::string server = "127.0.0.1:" + std::to_string(port);
     test::Process program(test::builtProgram("zentrav"), {},
                           {{"DISPLAY", x.name()}, {"QT_QPA_PLATFORM", "xcb"}, {"ZENTRAV_DIR", dir.path()},

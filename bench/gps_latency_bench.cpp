@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "gps/nmea.h"
+#include "support/net.h"
 #include "support/process.h"
 #include "support/pty.h"
 #include "support/tempdir.h"
@@ -46,29 +47,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kFixIntervalMs = 1000;
 constexpr int kFieldsBottomPx = 240;  // the program's fields lie above its buttons and status line
-
-int freePort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof a;
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
-    close(s);
-    return ntohs(a.sin_port);
-}
-
-bool listening(int port) {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    close(s);
-    return ok;
-}
 
 // A top-level window on screen whose title begins with `prefix`, or 0 (toolkits also keep
 // unmapped and input-only windows of the same title).
@@ -180,11 +158,11 @@ int main(int argc, char** argv) {
     test::TempDir dir;
     test::Pty ours, theirs;
 
-    const int port = freePort();
+    const int port = test::freePort();
     test::Process gpsd("/usr/sbin/gpsd", {"-N", "-n", "-b", "-S", std::to_string(port), "-F", dir.file("gpsd.sock"),
                                           theirs.path()});
-    for (int i = 0; i < 100 && !listening(port); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (!listening(port)) {
+    for (int i = 0; i < 100 && !test::listening(port); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!test::listening(port)) {
         std::fprintf(stderr, "gps_latency_bench: gpsd did not start\n");
         return 1;
     }

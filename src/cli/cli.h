@@ -44,6 +44,8 @@ std::string homeLocatorArg(const std::string& command);
 // an exponent ("1e-12", "-2.5E3"). A plain decimal reads as VAL reads it ("-0" keeps its sign); one
 // with an exponent as the plain decimal it stands for. Every numeric argument goes through here.
 Number numberArg(const std::string& token, const std::string& what);
+// The extension of a file's name in lower case ("png" of "Trip.PNG"); empty when it has none.
+std::string extensionOf(const std::string& path);
 // A whole number from lo to hi, in the same forms ("9600", "9.6e3"); the error names `what`.
 int wholeArg(const std::string& token, const std::string& what, int lo, int hi);
 

@@ -176,6 +176,15 @@ void printLine(const std::string& bytes) {
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
+std::string extensionOf(const std::string& path) {
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return {};
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return ext;
+}
+
 }  // namespace zentrav::cli
 
 int main(int argc, char** argv) {

@@ -75,15 +75,6 @@ int homeCommand(const ParsedArgs& parsed) {
     return kExitOk;
 }
 
-std::string extensionOf(const std::string& path) {
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return {};
-    std::string ext = path.substr(dot + 1);
-    for (char& c : ext)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return ext;
-}
-
 struct MapArgs {
     std::vector<std::string> places;
     std::optional<std::string> output;

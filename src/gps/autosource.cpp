@@ -217,22 +217,10 @@ private:
     }
 
     bool readGpsd(std::string& into) {
-        char buf[4096];
-        std::size_t taken = 0;
-        while (taken < kReadTurnBytes) {
-            const ssize_t n = recv(gpsdFd_, buf, std::min(sizeof buf, kReadTurnBytes - taken), 0);
-            if (n > 0) {
-                taken += static_cast<std::size_t>(n);
-                filter_.pass(std::string_view(buf, static_cast<std::size_t>(n)), into);
-                continue;
-            }
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
-            dropGpsd();
-            rest();
-            return false;
-        }
-        return true;
+        if (receiveTurn(gpsdFd_, into, &filter_)) return true;
+        dropGpsd();
+        rest();
+        return false;
     }
 
     // No gpsd with a receiver: the serial devices, one after the other.

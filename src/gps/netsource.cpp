@@ -134,26 +134,11 @@ private:
         }
     }
 
-    // At most kReadTurnBytes; false when the other end has closed or the connection failed.
     bool receive(std::string& into) {
-        char buf[kReceiveBytes];
-        std::size_t taken = 0;
-        while (taken < kReadTurnBytes) {
-            const ssize_t n = recv(fd_, buf, std::min(sizeof buf, kReadTurnBytes - taken), 0);
-            if (n > 0) {
-                taken += static_cast<std::size_t>(n);
-                const std::string_view bytes(buf, static_cast<std::size_t>(n));
-                if (name().kind == SourceName::Kind::Gpsd) filter_.pass(bytes, into);
-                else into.append(bytes);
-                continue;
-            }
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
-            drop();
-            rest();
-            return false;
-        }
-        return true;
+        if (receiveTurn(fd_, into, name().kind == SourceName::Kind::Gpsd ? &filter_ : nullptr)) return true;
+        drop();
+        rest();
+        return false;
     }
 
     // The first connection failed: the receiver is told (and closes the source); a later one
@@ -294,6 +279,24 @@ std::string connectReason(const SourceName& name, int error) {
 }
 
 std::unique_ptr<GpsSource> openNetSource(const SourceName& name) { return std::make_unique<NetSource>(name); }
+
+bool receiveTurn(int fd, std::string& into, GpsdFilter* filter) {
+    char buf[kReceiveBytes];
+    std::size_t taken = 0;
+    while (taken < kReadTurnBytes) {
+        const ssize_t n = recv(fd, buf, std::min(sizeof buf, kReadTurnBytes - taken), 0);
+        if (n > 0) {
+            taken += static_cast<std::size_t>(n);
+            const std::string_view bytes(buf, static_cast<std::size_t>(n));
+            if (filter) filter->pass(bytes, into);
+            else into.append(bytes);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+    return true;
+}
 
 void GpsdFilter::pass(std::string_view bytes, std::string& into) {
     for (const char c : bytes) {

@@ -67,6 +67,13 @@ std::string connectReason(const SourceName& name, int error);
 // themselves) and says how the first connection failed through failure().
 std::unique_ptr<GpsSource> openNetSource(const SourceName& name);
 
+class GpsdFilter;
+
+// One turn of a connected socket: appends what has arrived, at most kReadTurnBytes (through gpsd's
+// filter when one is given), without waiting. False when the other end has closed the connection
+// or it failed.
+bool receiveTurn(int fd, std::string& into, GpsdFilter* filter);
+
 // Passes gpsd's output on without its JSON lines (those that begin with "{"), a piece at a time:
 // it remembers where the previous piece left off.
 class GpsdFilter {

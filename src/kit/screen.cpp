@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kit/accessible.h"
+#include "kit/dialog.h"
 #include "kit/settings.h"
 
 namespace zentrav {
@@ -338,6 +339,19 @@ void requestClose(QWidget* window) {
 }
 
 bool closeRequestedByUser(const QWidget* window) { return window && window->property(kUserCloseProperty).toBool(); }
+
+void makePanelOver(QWidget* panel, QWidget* over, const QString& title, QSize size) {
+    panel->setWindowTitle(title);
+    panel->setAccessibleName(title);
+    panel->setFont(kitFont());
+    panel->setAutoFillBackground(true);
+    placeOnScreen(panel, PanelFrame::TitleBar);
+    if (over && panel->parentWidget() != over) {
+        QPointer<QWidget> self = panel;
+        QObject::connect(over, &QObject::destroyed, panel, [self] { delete self.data(); });
+    }
+    panel->resize(size);
+}
 
 }  // namespace zentrav
 

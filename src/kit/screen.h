@@ -46,6 +46,11 @@ constexpr int kBorderPx = 1;
 // constructor once its window flags are set, before its controls are made.
 void placeOnScreen(QWidget* window, PanelFrame frame);
 
+// Makes `panel` (a window of its own, made over `over`) a box of the pocket screen over `over`,
+// titled `title` for the user and for screen readers, in the kit's font, of the given size, and
+// gone when `over` goes (on the pocket screen `over` no longer owns it).
+void makePanelOver(QWidget* panel, QWidget* over, const QString& title, QSize size);
+
 // The pocket screen, or nullptr.
 QWidget* pocketScreen();
 bool isPanel(const QWidget* widget);

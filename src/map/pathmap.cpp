@@ -65,16 +65,14 @@ struct Frame {
 
 TextShape label(PointPx at, std::string text, double size, const Colour& fill, TextAnchor anchor, std::string role,
                 bool bold = false) {
-    TextShape t;
-    t.at = at;
-    t.text = std::move(text);
-    t.size = size;
-    t.fill = fill;
-    t.anchor = anchor;
-    t.bold = bold;
-    t.haloWidth = size / 5;
-    t.role = std::move(role);
-    return t;
+    return {.at = at,
+            .text = std::move(text),
+            .size = size,
+            .bold = bold,
+            .anchor = anchor,
+            .fill = fill,
+            .haloWidth = size / 5,
+            .role = std::move(role)};
 }
 
 std::string whole(double v) {

@@ -84,16 +84,8 @@ constexpr const char* kWrongLocator = "Locator erroneo";
 }  // namespace
 
 RumboPanel::RumboPanel(QWidget* over) : QWidget(over, Qt::Window), form_(new Form(this)) {
-    setWindowTitle(QString::fromLatin1(kTitle));
-    setAccessibleName(QString::fromLatin1(kTitle));
-    setFont(kitFont());
-    setAutoFillBackground(true);
-    placeOnScreen(this, PanelFrame::TitleBar);
-    if (parentWidget() != over && over) {
-        QPointer<RumboPanel> self = this;
-        connect(over, &QObject::destroyed, this, [self] { delete self.data(); });
-    }
-    resize(kPanelWidthPx, kPanelHeightPx);
+    // On the pocket screen the panel is a box over the GPS window, which then no longer owns it.
+    makePanelOver(this, over, QString::fromLatin1(kTitle), QSize(kPanelWidthPx, kPanelHeightPx));
 
     auto caption = [this](const char* text, int top) {
         auto* l = new Label(this);

@@ -95,17 +95,8 @@ QRect barSlot(std::size_t k, int columns) {
 }  // namespace
 
 SkyPanel::SkyPanel(QWidget* over) : QWidget(over, Qt::Window) {
-    setWindowTitle(QString::fromLatin1(kTitle));
-    setAccessibleName(QString::fromLatin1(kTitle));
-    setFont(kitFont());
-    setAutoFillBackground(true);
     // On the pocket screen the panel is a box over the GPS window, which then no longer owns it.
-    placeOnScreen(this, PanelFrame::TitleBar);
-    if (parentWidget() != over && over) {
-        QPointer<SkyPanel> self = this;
-        connect(over, &QObject::destroyed, this, [self] { delete self.data(); });
-    }
-    resize(kPanelWidthPx, kPanelHeightPx);
+    makePanelOver(this, over, QString::fromLatin1(kTitle), QSize(kPanelWidthPx, kPanelHeightPx));
     const char* names[] = {"Modo", "DOP", "Error"};
     for (int i = 0; i < 3; ++i) {
         lines_[i] = new Label(this);

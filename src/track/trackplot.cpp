@@ -78,15 +78,7 @@ double textWidthPx(const std::string& utf8, double size) {
 }
 
 TextShape label(PointPx at, std::string text, double size, const Colour& fill, TextAnchor anchor, bool bold) {
-    TextShape t;
-    t.at = at;
-    t.text = std::move(text);
-    t.size = size;
-    t.fill = fill;
-    t.anchor = anchor;
-    t.bold = bold;
-    t.haloWidth = 2.5;
-    return t;
+    return {.at = at, .text = std::move(text), .size = size, .bold = bold, .anchor = anchor, .fill = fill, .haloWidth = 2.5};
 }
 
 // The locator grid over the whole picture: the squares the trip visited shaded, the lines, and

@@ -21,6 +21,7 @@
 #include "gps/nmea.h"
 #include "gps/tgps.h"
 #include "platform/config.h"
+#include "support/net.h"
 #include "support/process.h"
 #include "support/pty.h"
 #include "support/tempdir.h"
@@ -182,18 +183,6 @@ TEST(AutomaticChoice, NothingToReadIsAFailedOpen) {
     close(held);
 }
 
-int freePort() {
-    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof a;
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
-    close(s);
-    return ntohs(a.sin_port);
-}
-
 // gpsd serving a receiver comes first, before any device: a private gpsd (gpsfake) answering
 // "?DEVICES;" with the receiver it plays.
 TEST(AutomaticChoice, GpsdServingAReceiverComesFirst) {
@@ -207,7 +196,7 @@ TEST(AutomaticChoice, GpsdServingAReceiverComesFirst) {
         log += nmeaSentence("GNRMC," + std::string(time) + ",A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W");
     }
     test::writeFile(dir.file("receiver.nmea"), log);
-    const int port = freePort();
+    const int port = test::freePort();
     // -p: gpsd serves the device at once, not only once a client watches it.
     test::Process gpsfake("/usr/bin/gpsfake", {"-q", "-p", "-c", "0.2", "-P", std::to_string(port), dir.file("receiver.nmea")},
                           {{"TMPDIR", dir.path()}});
