@@ -18,44 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "process_run.h"
+
 namespace {
-
-struct Run {
-    double seconds = 0;
-    double cpuSeconds = 0;
-    long peakKb = 0;
-    bool ok = false;
-};
-
-Run runOnce(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::fflush(stdout);  // or the child writes what is buffered a second time
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    Run r;
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    r.peakKb = usage.ru_maxrss;
-    r.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return r;
-}
-
-template <class T>
-T median(std::vector<T> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 }  // namespace
 
@@ -86,7 +51,7 @@ int main(int argc, char** argv) {
         }
     for (int i = 0; i < runs; ++i)
         for (Kind& k : kinds) {
-            const Run r = runOnce(k.args);
+            const ProcessRun r = runProcessOnce(k.args);
             if (!r.ok) {
                 std::fprintf(stderr, "%s failed\n", k.name);
                 std::filesystem::remove_all(folder);

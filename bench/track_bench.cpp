@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "process_run.h"
 #include "table/dbf.h"
 
 namespace {
@@ -55,43 +56,6 @@ void makeLog(const std::string& path, std::uint32_t records) {
     }
 }
 
-struct Run {
-    double seconds = 0;
-    double cpuSeconds = 0;  // user and system: what the command costs, however busy the machine
-    long peakKb = 0;
-    bool ok = false;
-};
-
-Run runOnce(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::fflush(stdout);  // or the child writes what is buffered a second time
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    Run r;
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    r.peakKb = usage.ru_maxrss;
-    r.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return r;
-}
-
-template <class T>
-T median(std::vector<T> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,7 +89,7 @@ int main(int argc, char** argv) {
             std::vector<double> seconds, cpu;
             std::vector<long> peaks;
             for (int i = 0; i < runs; ++i) {
-                const Run r = runOnce(c.args);
+                const ProcessRun r = runProcessOnce(c.args);
                 if (!r.ok) {
                     std::fprintf(stderr, "%s failed\n", c.name);
                     return 1;
