@@ -7,8 +7,8 @@
 
 #include <cmath>
 #include <map>
-#include <regex>
 #include <sstream>
+#include <string_view>
 
 #include "support/process.h"
 #include "support/tempdir.h"
@@ -45,22 +45,46 @@ struct Pt {
     double x = 0, y = 0;
 };
 
+// The value of an attribute in the text of an element's opening tag ("" when it has none).
+std::string attribute(std::string_view element, const std::string& name) {
+    const std::string key = " " + name + "=\"";
+    const std::size_t at = element.find(key);
+    if (at == std::string_view::npos) return {};
+    const std::size_t start = at + key.size();
+    return std::string(element.substr(start, element.find('"', start) - start));
+}
+
+// Every element of a kind: the text of its opening tag and what it holds up to its end tag. (Read
+// by hand: a regular expression over half a megabyte of SVG recurses deeper than a stack allows.)
+template <class F>
+void eachElement(const std::string& svg, const std::string& tag, F f) {
+    const std::string open = "<" + tag + " ";
+    for (std::size_t at = svg.find(open); at != std::string::npos; at = svg.find(open, at + 1)) {
+        const std::size_t end = svg.find('>', at);
+        if (end == std::string::npos) return;
+        const std::size_t close = svg.find("</" + tag + ">", end);
+        f(std::string_view(svg).substr(at, end - at),
+          close == std::string::npos ? std::string() : svg.substr(end + 1, close - end - 1));
+    }
+}
+
 // The shapes of the map's SVG by their class.
 struct MapSvg {
     explicit MapSvg(const std::string& svg) {
-        static const std::regex circle(R"re(<circle class="([a-z-]+)" cx="([-0-9.]+)" cy="([-0-9.]+)" r="([-0-9.]+)")re");
-        for (std::sregex_iterator i(svg.begin(), svg.end(), circle), end; i != end; ++i)
-            circles[(*i)[1]].push_back({{std::stod((*i)[2]), std::stod((*i)[3])}, std::stod((*i)[4])});
-        static const std::regex line(R"re(<polyline class="([a-z-]+)"[^>]* points="([^"]*)")re");
-        for (std::sregex_iterator i(svg.begin(), svg.end(), line), end; i != end; ++i) {
+        eachElement(svg, "circle", [&](std::string_view e, const std::string&) {
+            circles[attribute(e, "class")].push_back(
+                {{std::stod(attribute(e, "cx")), std::stod(attribute(e, "cy"))}, std::stod(attribute(e, "r"))});
+        });
+        eachElement(svg, "polyline", [&](std::string_view e, const std::string&) {
             std::vector<Pt> points;
-            std::istringstream in((*i)[2].str());
+            std::istringstream in(attribute(e, "points"));
             std::string xy;
             while (in >> xy) points.push_back({std::stod(xy.substr(0, xy.find(','))), std::stod(xy.substr(xy.find(',') + 1))});
-            lines[(*i)[1]].push_back(points);
-        }
-        static const std::regex text(R"re(<text class="([a-z-]+)"[^>]*>([^<]*)</text>)re");
-        for (std::sregex_iterator i(svg.begin(), svg.end(), text), end; i != end; ++i) texts[(*i)[1]].push_back((*i)[2]);
+            lines[attribute(e, "class")].push_back(points);
+        });
+        eachElement(svg, "text", [&](std::string_view e, const std::string& content) {
+            texts[attribute(e, "class")].push_back(content);
+        });
     }
     struct Circle {
         Pt centre;
