@@ -142,6 +142,8 @@ int hexField(std::string_view text) {
 // $GPGGA,002153.000,,,,,0,00,,,M,,M,,*7A
 //   no fix (quality 0, or empty position fields, or a position beyond the Earth): the time, the
 //   quality and the satellites are taken, the position members keep the last position.
+constexpr int kHighestQuality = 9;  // above simulation (8): no quality NMEA names
+
 void decodeGga(const SentenceFields& f, GpsFix& fix) {
     // From the first fix sentence on, computed numbers carry six decimals for the rest of the run.
     setDecimalsSetting(6);
@@ -149,7 +151,9 @@ void decodeGga(const SentenceFields& f, GpsFix& fix) {
     fix.skyAssembly.fixTime(f[2]);
     fix.cFix.assign(f[7]);
     assign(fix.cSats, f[8]);
-    const int quality = static_cast<int>(valueOf(f[7]));
+    // A quality beyond those NMEA names (a receiver's own code) is some kind of fix, as any above 0.
+    const double q = valueOf(f[7]);
+    const int quality = !(q > 0) ? 0 : q >= kHighestQuality ? kHighestQuality : static_cast<int>(q);
     const bool south = f[4].starts_with('S');
     const bool west = f[6].starts_with('W');
     const double lat = decimalDegrees(f[3], 2, south);

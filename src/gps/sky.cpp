@@ -297,6 +297,13 @@ void SkyAssembly::compose() const {
     stale_ = false;
 }
 
+int satellitesInUse(const GpsFix& fix) {
+    // As received: a field of any digits is held to what a count can be.
+    constexpr double kMost = 999;
+    const double n = VAL(fix.cSats.value_or("")).value();
+    return !(n > 0) ? 0 : n >= kMost ? static_cast<int>(kMost) : static_cast<int>(n);
+}
+
 std::string skyWords(const GpsFix& fix) {
     const Sky& sky = fix.sky();
     const std::string dot = " \xb7 ";
@@ -311,7 +318,7 @@ std::string skyWords(const GpsFix& fix) {
     std::string words = sky.mode == 3 ? "3D" : sky.mode == 2 ? "2D" : "Fix";
     if (sky.hdop) words += dot + "HDOP " + decimalWords(*sky.hdop);
     // In the fix: as GSA says, or, from a receiver without GSA, as GGA counts them.
-    const int used = sky.mode > 0 ? sky.used : static_cast<int>(VAL(fix.cSats.value_or("")).value());
+    const int used = sky.mode > 0 ? sky.used : satellitesInUse(fix);
     words += dot + std::to_string(used);
     if (sky.satellitesSent) words += "/" + std::to_string(sky.satellites.size());
     return words + " sat";

@@ -178,6 +178,9 @@ private:
 
 struct GpsFix;
 
+// The satellites in use as the last GGA gave them, as a count (0 to 999).
+int satellitesInUse(const GpsFix& fix);
+
 // The GPS screen's words for the sky, program text (Windows-1252):
 //   with a fix:      "3D \xb7 HDOP 0.9 \xb7 9/23 sat"   (mode, HDOP, in the fix / in view)
 //   without a fix:   "0 sat en vista"                  nothing in view: no sky (indoors, no antenna)

@@ -291,7 +291,7 @@ std::string GpsScreen::statusText() const {
         } else if (heard) {
             if (q != FixQuality::Manual && q != FixQuality::Simulated) third.push_back(fromUtf8("Sin posición"));
             if (gps_->sky().satellitesSent) third.push_back(skyWords(*gps_));
-            else if (gps_->cSats) third.push_back(std::to_string(static_cast<long long>(VAL(*gps_->cSats).value())) + " sat");
+            else if (gps_->cSats) third.push_back(std::to_string(satellitesInUse(*gps_)) + " sat");
         }
     }
     // The fix's age once it is older than the receiver's usual second: a live fix needs none, and

@@ -142,6 +142,8 @@ TEST(TGpsDecoding, NoFixIsNotAPosition) {
          false},
         {"differential", piece("GPGGA,123520,4807.100,N,01131.000,E,2,11,0.7,12.0,M,,M,,"), "2", "11", true, false},
         {"RTK float", piece("GPGGA,123520,4807.100,N,01131.000,E,5,11,0.7,12.0,M,,M,,"), "5", "11", true, false},
+        {"a quality beyond those NMEA names", piece("GPGGA,123520,4807.100,N,01131.000,E,22222222222222222222222,11,0.7,12.0,M,,M,,"),
+         "22222222222222222222222", "11", true, false},
     };
     for (const auto& c : cases) {
         Bench b;
