@@ -320,16 +320,19 @@ constexpr SentenceType kTypes[] = {
 }  // namespace
 
 SentenceFields::SentenceFields(std::string_view text) {
-    // The token rule: the text ends at its first NUL; one leading "," is skipped.
-    if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
+    // The token rule: the text ends at its first NUL; one leading "," is skipped. One pass finds
+    // both the commas and the NUL.
     if (!text.empty() && text.front() == ',') text.remove_prefix(1);
     const char* at = text.data();
-    const char* const end = at + text.size();
+    const char* end = at + text.size();
     Token* out = tokens_;
     Token* const last = tokens_ + kMost - 1;
     for (const char* c = at; c != end; ++c) {
-        if (*c != ',') continue;
-        if (out == last) break;
+        if (*c == '\0') {
+            end = c;
+            break;
+        }
+        if (*c != ',' || out == last) continue;
         *out++ = {at, static_cast<std::size_t>(c - at)};
         at = c + 1;
     }

@@ -166,9 +166,9 @@ std::optional<std::string> SquareWatch::fix(GeoPoint p) {
 
 std::optional<std::string> SquareWatch::feed(const TGps& gps) {
     if (!gps.fixHeld() || !gps.hasPosition) return std::nullopt;
-    const std::optional<std::chrono::steady_clock::time_point> lastFix = gps.status().lastFix;
-    if (!lastFix || lastFix == lastSeen_) return std::nullopt;
-    lastSeen_ = lastFix;
+    const long long fixes = gps.status().fixes;
+    if (fixes == 0 || fixes == lastSeen_) return std::nullopt;
+    lastSeen_ = fixes;
     return fix({gps.nLat, gps.nLong});
 }
 

@@ -19,7 +19,6 @@
 // a course is the geodesic that starts on it (GeographicLib), to the millimetre.
 #pragma once
 
-#include <chrono>
 #include <optional>
 #include <string>
 
@@ -78,7 +77,7 @@ private:
     std::string square_;
     std::string candidate_;  // another square the last fixes lay in
     int candidateFixes_ = 0;
-    std::optional<std::chrono::steady_clock::time_point> lastSeen_;
+    long long lastSeen_ = 0;  // the receiver's count of fixes at the last one taken
 };
 
 }  // namespace zentrav

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gps/tgps.h"
 
+#include <time.h>
+
 #include "core/number.h"
 #include "gps/gpslog.h"
 #include "gps/sentences.h"
@@ -13,6 +15,16 @@ namespace {
 void assign(std::optional<std::string>& member, std::string_view value) {
     if (member) member->assign(value);
     else member.emplace(value);
+}
+
+// The monotonic clock at the resolution of the system's tick (a few milliseconds): the age of a fix
+// is shown in whole seconds, and every GGA of a fix is stamped, so the cheaper reading is taken.
+// It is the clock steady_clock reads, so the two compare.
+std::chrono::steady_clock::time_point coarseNow() {
+    timespec ts{};
+    if (clock_gettime(CLOCK_MONOTONIC_COARSE, &ts) != 0) return std::chrono::steady_clock::now();
+    return std::chrono::steady_clock::time_point(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec)));
 }
 
 }  // namespace
@@ -217,7 +229,10 @@ void TGps::decodePiece(const NmeaPiece& piece) {
     ++readSentences_;
     ++decoded_;
     if (type->name == "GGA" || type->name == "RMC") assign(cNMEA, piece.text);
-    if (type->name == "GGA" && fixHeld()) lastFix_ = std::chrono::steady_clock::now();
+    if (type->name == "GGA" && fixHeld()) {
+        lastFix_ = coarseNow();
+        ++fixes_;
+    }
     link_.sentence();
     syncLink();
 }
@@ -312,6 +327,7 @@ GpsStatus TGps::status() const {
     }
     s.baud = source_ ? source_->baud() : 0;
     s.lastFix = lastFix_;
+    s.fixes = fixes_;
     s.records = records_;
     s.markers = markers_;
     return s;

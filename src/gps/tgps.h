@@ -54,6 +54,7 @@ struct GpsStatus {
     std::string detail;  // what the source's phase names: a host, a device, a name (UTF-8)
     int baud = 0;        // the serial line's speed; 0 for other sources
     std::optional<std::chrono::steady_clock::time_point> lastFix;  // when the last GGA was decoded
+    long long fixes = 0;  // GGAs decoded while a fix was held: a new one is a new fix
     int records = 0;     // position records appended by this receiver
     int markers = 0;     // markers appended by this receiver
 };
@@ -175,6 +176,7 @@ private:
     int readsClosed_ = 0;
 
     std::optional<std::chrono::steady_clock::time_point> lastFix_;
+    long long fixes_ = 0;
     int records_ = 0;
     int markers_ = 0;
 };

@@ -70,6 +70,37 @@ TEST(SentenceTable, TheSkysSentencesFromAnyTalker) {
     }
 }
 
+// The token rule every decoder reads through: tokens counted from 1, the text ending at its first
+// NUL, one leading comma skipped, and a sentence of more fields than kept holding the rest in its
+// last token.
+TEST(SentenceFields, TokensAsTheDecodersReadThem) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string text;
+        std::size_t count;
+        std::string first, second, last;
+    };
+    std::string many = "GPGSV";
+    for (int k = 1; k < 45; ++k) many += "," + std::to_string(k);
+    const Case cases[] = {
+        {"GPGGA,1,,2*47\r\n", 4, "GPGGA", "1", "2*47\r\n"},
+        {",GPGGA,1", 2, "GPGGA", "1", "1"},
+        {"GPGGA,1\0,2,3"s, 2, "GPGGA", "1", "1"},
+        {"\0GPGGA,1"s, 1, "", "", ""},
+        {"", 1, "", "", ""},
+        {",", 1, "", "", ""},
+        {many, SentenceFields::kMost, "GPGSV", "1", "39,40,41,42,43,44"},
+    };
+    for (const Case& c : cases) {
+        const SentenceFields f(c.text);
+        EXPECT_EQ(f.count(), c.count) << c.text;
+        EXPECT_EQ(f[1], c.first) << c.text;
+        EXPECT_EQ(f[2], c.second) << c.text;
+        EXPECT_EQ(f[f.count()], c.last) << c.text;
+        EXPECT_EQ(f[f.count() + 1], "") << c.text;
+    }
+}
+
 TEST(GsvSentence, SatellitesInView) {
     const struct {
         const char* what;
