@@ -70,6 +70,11 @@ int MAIN(int& argc, char** argv) {
     listener.listen(kTitle);
     if (STILLRUN(display.get(), listener)) return 0;
 
+    // The window is the pocket screen, a few hundred kilobytes at most: on X11 a repaint copied
+    // over the socket costs less than one through shared memory, which waits for the server's
+    // completion event after each (two more wake-ups of a program that repaints once a second).
+    // A user's own setting is kept.
+    if (qEnvironmentVariableIsEmpty("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
     Application app(argc, argv);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/bitmaps/ICON.png")));
     // The name of the installed desktop entry, which Wayland compositors match the window to (as
