@@ -36,6 +36,7 @@
 #include "support/pty.h"
 #include "support/tempdir.h"
 #include "support/xvfb.h"
+#include "terminal_client.h"
 
 namespace {
 
@@ -97,40 +98,24 @@ std::string second(int k) {
            nmeaSentence("GPVTG,045.0,T,,M,012.0,N,022.2,K,A");
 }
 
-// cgps in a terminal of the bench's own; its output drained as it draws.
-class TerminalClient {
+// cgps in a terminal of the bench's own, its output drained as it draws (a terminal that is not
+// read would stop it).
+class DrainedTerminal {
 public:
-    TerminalClient(const std::string& program, const std::vector<std::string>& args) {
-        winsize size{25, 80, 0, 0};
-        pid_ = forkpty(&master_, nullptr, nullptr, &size);
-        if (pid_ == 0) {
-            setenv("TERM", "xterm", 1);
-            std::vector<char*> argv{const_cast<char*>(program.c_str())};
-            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(program.c_str(), argv.data());
-            _exit(127);
-        }
+    DrainedTerminal(const std::string& program, const std::vector<std::string>& args) : client_(program, args) {
         drain_ = std::thread([this] {
-            char buf[4096];
             while (!stop_)
-                if (read(master_, buf, sizeof buf) <= 0) sleepMs(20);
+                if (!client_.drew()) sleepMs(20);
         });
     }
-    ~TerminalClient() {
+    ~DrainedTerminal() {
         stop_ = true;
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
         drain_.join();
-        if (master_ >= 0) close(master_);
     }
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return client_.pid(); }
 
 private:
-    pid_t pid_ = -1;
-    int master_ = -1;
+    TerminalClient client_;
     std::atomic<bool> stop_{false};
     std::thread drain_;
 };
@@ -169,7 +154,7 @@ int main(int argc, char** argv) {
     sleepMs(500);
     for (const char* key : {"Tab", "space"}) x.key(key);  // the port list -> "CONECTAR"
     test::Process xgps("/usr/bin/xgps", {server}, {{"DISPLAY", x.name()}, {"XDG_RUNTIME_DIR", dir.path()}});
-    TerminalClient cgps("/usr/bin/cgps", {server});
+    DrainedTerminal cgps("/usr/bin/cgps", {server});
 
     int k = 0;
     auto feed = [&](int n) {
