@@ -33,42 +33,11 @@
 #include "kit/units.h"
 #include "map/pathmap.h"
 #include "screens/rumbopanel.h"
+#include "timing.h"
 
 namespace {
 
 using namespace zentrav;
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double threadCpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
-
-struct Timing {
-    double wallMs = 0;
-    double cpuMs = 0;  // of this thread: what a busy shared machine distorts least
-};
-
-// `prepare` runs before each timed run and is not timed.
-template <class P, class F>
-Timing medianMs(int runs, P&& prepare, F&& f) {
-    std::vector<double> wall, cpu;
-    for (int i = 0; i < runs; ++i) {
-        prepare(i);
-        QElapsedTimer t;
-        const double c = threadCpuMs();
-        t.start();
-        f(i);
-        wall.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
-        cpu.push_back(threadCpuMs() - c);
-    }
-    return {median(wall), median(cpu)};
-}
 
 // Second n of the drive: 6.17 m a second due east from Madrid.
 std::string fixAt(int n) {
