@@ -24,6 +24,7 @@
 #include "support/net.h"
 #include "support/process.h"
 #include "support/pty.h"
+#include "support/receiver.h"
 #include "support/tempdir.h"
 
 namespace zentrav {
@@ -33,23 +34,7 @@ using test::ScopedEnv;
 
 const std::string kGga = nmeaSentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
 
-struct Receiver {
-    ManualTimers timers;
-    PollPortWaiter waiter;
-    RecordingMessages messages;
-    NoCursors cursors;
-    TGps gps{GpsPlatform{timers, waiter, messages, cursors}};
-
-    template <class F>
-    bool until(F done, int ms) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            if (!waiter.dispatch(50)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
-    }
-};
+using Receiver = test::HandReceiver;
 
 // A receiver on a pseudo-terminal: a fix every 200 ms, written by a thread of its own.
 class Talking {

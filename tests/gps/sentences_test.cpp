@@ -13,18 +13,13 @@
 #include "core/text.h"
 #include "gps/nmea.h"
 #include "gps/tgps.h"
+#include "support/receiver.h"
 
 namespace zentrav {
 namespace {
 
 // A receiver with hand-stepped timers and no port.
-struct Bench {
-    ManualTimers timers;
-    PollPortWaiter waiter;
-    RecordingMessages messages;
-    RecordingCursors cursors;
-    TGps gps{GpsPlatform{timers, waiter, messages, cursors}};
-};
+using Bench = test::HandReceiver;
 
 // The sentence as the receiver sends it; with `wrong`, its checksum one off.
 std::string sent(const std::string& body, bool wrong = false) {

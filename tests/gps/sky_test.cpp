@@ -14,17 +14,12 @@
 #include "gps/nmea.h"
 #include "gps/sentences.h"
 #include "gps/tgps.h"
+#include "support/receiver.h"
 
 namespace zentrav {
 namespace {
 
-struct Bench {
-    ManualTimers timers;
-    PollPortWaiter waiter;
-    RecordingMessages messages;
-    RecordingCursors cursors;
-    TGps gps{GpsPlatform{timers, waiter, messages, cursors}};
-};
+using Bench = test::HandReceiver;
 
 std::string sent(const std::string& body) { return nmeaSentence(body); }
 

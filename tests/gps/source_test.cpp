@@ -22,6 +22,7 @@
 #include "gps/tgps.h"
 #include "support/process.h"
 #include "support/pty.h"
+#include "support/receiver.h"
 #include "support/tempdir.h"
 
 namespace zentrav {
@@ -154,27 +155,11 @@ private:
     int port_ = 0;
 };
 
-struct Receiver {
-    ManualTimers timers;
-    PollPortWaiter waiter;
-    RecordingMessages messages;
-    NoCursors cursors;
-    TGps gps{GpsPlatform{timers, waiter, messages, cursors}};
-
+struct Receiver : test::HandReceiver {
     // One tick, its read ended by hand.
     void tick() {
         timers.timers().at(0)->fire();
         timers.timers().at(1)->fire();
-    }
-    // Serves the wait until `done` holds or the time is up.
-    template <class F>
-    bool until(F done, int ms) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            if (!waiter.dispatch(50)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
     }
 };
 

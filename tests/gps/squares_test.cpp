@@ -18,6 +18,7 @@
 #include "geo/extlocator.h"
 #include "gps/nmea.h"
 #include "gps/tgps.h"
+#include "support/receiver.h"
 
 namespace zentrav {
 namespace {
@@ -100,12 +101,7 @@ TEST(SquareWatchTest, ResetMakesTheNextFixTheFirst) {
 
 // The receiver's fixes as the GPS screen and watch feed them: after every change, the same fix
 // seen again at each refresh.
-struct Receiver {
-    ManualTimers timers;
-    PollPortWaiter waiter;
-    RecordingMessages messages;
-    RecordingCursors cursors;
-    TGps gps{GpsPlatform{timers, waiter, messages, cursors}};
+struct Receiver : test::HandReceiver {
     int second = 0;
 
     // The GGA and RMC of the next second at a position, with a fix of `quality`.

@@ -17,6 +17,7 @@
 #include "gps/nmea.h"
 #include "support/pty.h"
 #include "serial/comport.h"
+#include "support/receiver.h"
 #include "support/tempdir.h"
 #include "table/workarea.h"
 
@@ -35,13 +36,7 @@ std::string piece(const std::string& body) { return nmeaSentence(body).substr(1)
 std::string show(const std::optional<std::string>& v) { return v ? "\"" + *v + "\"" : "(none)"; }
 
 // A receiver with hand-stepped timers and no port, for the decoders.
-struct Bench {
-    ManualTimers timers;
-    PollPortWaiter waiter;
-    RecordingMessages messages;
-    RecordingCursors cursors;
-    TGps gps{GpsPlatform{timers, waiter, messages, cursors}};
-};
+using Bench = test::HandReceiver;
 
 TEST(TGpsDecoding, FixSentences) {
     const struct {

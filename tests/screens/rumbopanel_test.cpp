@@ -35,6 +35,7 @@
 #include "kit/window.h"
 #include "screens/gps.h"
 #include "support/boxes.h"
+#include "support/paints.h"
 #include "support/pty.h"
 #include "support/tempdir.h"
 
@@ -95,15 +96,7 @@ double leadingNumber(const std::string& text) {
     return v;
 }
 
-// Counts a widget's paint events.
-class Paints : public QObject {
-public:
-    int count = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++count;
-        return false;
-    }
-};
+using test::Paints;
 
 class RumboPanelTest : public testing::Test {
 protected:

@@ -22,6 +22,8 @@
 #include "kit/settings.h"
 #include "kit/units.h"
 #include "kit/window.h"
+#include "support/paints.h"
+#include "support/receiver.h"
 
 namespace zentrav {
 namespace {
@@ -44,23 +46,9 @@ std::string secondOf(int second) {
     return out;
 }
 
-struct Receiver {
-    ManualTimers timers;
-    PollPortWaiter waiter;
-    RecordingMessages messages;
-    RecordingCursors cursors;
-    TGps gps{GpsPlatform{timers, waiter, messages, cursors}};
-};
+using Receiver = test::HandReceiver;
 
-// Counts the panel's paint events.
-class Paints : public QObject {
-public:
-    int count = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++count;
-        return false;
-    }
-};
+using test::Paints;
 
 class SkyPanelTest : public testing::Test {
 protected:
