@@ -36,6 +36,7 @@
 #include "gps/tgps.h"
 #include "kit/window.h"
 #include "screens/gps.h"
+#include "support/memory.h"
 #include "support/process.h"
 #include "support/tempdir.h"
 
@@ -43,20 +44,6 @@ namespace {
 
 using namespace zentrav;
 using Clock = std::chrono::steady_clock;
-
-long statusKb(pid_t pid, const char* key) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string k;
-    while (status >> k) {
-        if (k == key) {
-            long kb = 0;
-            status >> kb;
-            return kb;
-        }
-        status.ignore(1 << 16, '\n');
-    }
-    return -1;
-}
 
 // A peer on the loopback that floods whoever connects until stopped.
 class Flood {
@@ -118,10 +105,10 @@ void watchUnderFlood(int seconds) {
     long peak = 0;
     const auto end = Clock::now() + std::chrono::seconds(seconds);
     while (Clock::now() < end && watch.running()) {
-        peak = std::max(peak, statusKb(watch.pid(), "VmHWM:"));
+        peak = std::max(peak, test::peakResidentKb(watch.pid()));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
-    peak = std::max(peak, statusKb(watch.pid(), "VmHWM:"));
+    peak = std::max(peak, test::peakResidentKb(watch.pid()));
     const auto stopAt = Clock::now();
     watch.kill(SIGINT);
     const test::ProcessResult r = watch.wait(10000);
@@ -135,7 +122,7 @@ void watchUnderFlood(int seconds) {
 void screenUnderFlood(int seconds) {
     Flood flood;
     setenv("ZENTRAV_COM4", ("tcp://127.0.0.1:" + std::to_string(flood.port())).c_str(), 1);
-    const long before = statusKb(getpid(), "VmRSS:");
+    const long before = test::residentKb(getpid());
     GPS();
     Window* window = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -164,8 +151,8 @@ void screenUnderFlood(int seconds) {
     beat.stop();
     const int ticks = screen->receiver().readsClosed() - ticksBefore;
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    const long grown = statusKb(getpid(), "VmRSS:") - before;
-    const long peak = statusKb(getpid(), "VmHWM:");
+    const long grown = test::residentKb(getpid()) - before;
+    const long peak = test::peakResidentKb(getpid());
     // Escape closes the screen: how long that takes under the flood.
     const auto escapeAt = Clock::now();
     window->close();

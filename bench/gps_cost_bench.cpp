@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "gps/nmea.h"
-#include "resident.h"
+#include "support/memory.h"
 #include "support/net.h"
 #include "support/process.h"
 #include "support/pty.h"
@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::vector<Usage> closed = measure({program.pid(), xgps.pid(), cgps.pid()});
-    const double closedMb = static_cast<double>(residentKb("/proc/" + std::to_string(program.pid()) + "/status")) / 1024;
+    const double closedMb = static_cast<double>(test::residentKb(program.pid())) / 1024;
 
     // "CIELO" with the pointer: the GPS screen covers the main window.
     const test::Xvfb::Area area = x.area(window);
@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
     x.movePointer(1900, 1180);
     feed(3);
     const std::vector<Usage> open = measure({program.pid()});
-    const double openMb = static_cast<double>(residentKb("/proc/" + std::to_string(program.pid()) + "/status")) / 1024;
+    const double openMb = static_cast<double>(test::residentKb(program.pid())) / 1024;
 
     std::printf("a fix a second for %d s each                 CPU %%   wake-ups/s   resident MB\n", seconds);
     std::printf("zentrav, GPS screen                        %6.2f %10.1f %12.1f\n", closed[0].cpuPercent, closed[0].wakeups, closedMb);

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "resident.h"
+#include "support/memory.h"
 #include "support/process.h"
 #include "support/pty.h"
 #include "support/tempdir.h"
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
     const double cpuPercent = 100.0 * static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK)) / elapsed;
     std::printf("GPS window receiving one fix a second for %.0f s: CPU %.2f%% of one core (%ld ticks), resident %.1f MB\n",
                 elapsed, cpuPercent, ticks,
-                static_cast<double>(residentKb("/proc/" + std::to_string(program.pid()) + "/status")) / 1024);
+                static_cast<double>(zentrav::test::residentKb(program.pid())) / 1024);
     program.kill(9);
     return 0;
 }

@@ -21,8 +21,8 @@
 
 #include "kit/dialog.h"
 #include "map/pathmap.h"
-#include "resident.h"
 #include "screens/mapa.h"
+#include "support/memory.h"
 #include "support/process.h"
 #include "support/tempdir.h"
 #include "support/xvfb.h"
@@ -68,11 +68,10 @@ int residentMemory() {
     settle();  // the menu
     for (const char* key : {"Tab", "Return"}) x.key(key);  // "Lat,Lon" -> "Rumbo", opened
     settle();
-    const std::string status = "/proc/" + std::to_string(program.pid()) + "/status";
-    const long screenKb = residentKb(status);
+    const long screenKb = test::residentKb(program.pid());
     x.key("m", "Alt_L");  // "MAPA"
     settle();
-    const long mapKb = residentKb(status);
+    const long mapKb = test::residentKb(program.pid());
     if (!program.running()) {
         std::fprintf(stderr, "the program ended\n");
         return 1;

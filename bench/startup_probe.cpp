@@ -8,12 +8,14 @@
 #include <QDialog>
 #include <QEvent>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
 
-#include "resident.h"
+#include "support/memory.h"
 
 namespace {
 
@@ -26,7 +28,7 @@ public:
         clock_gettime(CLOCK_MONOTONIC, &now);
         if (std::FILE* f = std::fopen(path_.c_str(), "w")) {
             std::fprintf(f, "%lld %ld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec,
-                         residentKb("/proc/self/status"));
+                         zentrav::test::residentKb(getpid()));
             std::fclose(f);
         }
         std::_Exit(0);

@@ -20,6 +20,7 @@
 #include "gps/netsource.h"
 #include "gps/nmea.h"
 #include "gps/tgps.h"
+#include "support/memory.h"
 #include "support/process.h"
 #include "support/pty.h"
 #include "support/receiver.h"
@@ -343,21 +344,6 @@ TEST(TcpSource, ANameServerThatNeverAnswersHoldsNothing) {
               "Fallo al abrir Com4:\nEl servidor de nombres no contesta por \"gps.example.org\"");
 }
 
-// The resident memory of this process, in kB.
-long residentKb() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            long kb = 0;
-            status >> kb;
-            return kb;
-        }
-        status.ignore(1 << 16, '\n');
-    }
-    return -1;
-}
-
 // A peer that sends faster than any receiver reads: junk, a flood of sentences, one endless line.
 // The receiver reads a bounded amount at each wake-up, so its ticks still come, its memory stays
 // small, and the good sentences inside the flood are decoded.
@@ -403,7 +389,7 @@ TEST(TcpSource, AFloodingPeerHoldsUpNothing) {
                 sent += c.block.size();
             }
         });
-        const long before = residentKb();
+        const long before = test::residentKb(getpid());
         // Three ticks of the receiver while the flood goes on: each comes when it is due.
         for (int tick = 1; tick <= kTicks; ++tick) {
             const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
@@ -411,7 +397,7 @@ TEST(TcpSource, AFloodingPeerHoldsUpNothing) {
             r.tick();
             EXPECT_EQ(r.gps.readsClosed(), tick) << c.what;
         }
-        const long grown = residentKb() - before;
+        const long grown = test::residentKb(getpid()) - before;
         stop = true;
         server.hangUp();
         flood.join();

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "gps/nmea.h"
+#include "support/memory.h"
 #include "support/process.h"
 #include "support/tempdir.h"
 #include "support/xvfb.h"
@@ -31,21 +32,6 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
-}
-
-// The largest resident memory a process has had, in kB ("VmHWM" of its status file).
-long peakResidentKb(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmHWM:") {
-            long kb = 0;
-            status >> kb;
-            return kb;
-        }
-        status.ignore(1 << 16, '\n');
-    }
-    return -1;
 }
 
 TEST(Flood, TheGpsScreenAnswersAndClosesWhileAPeerFloodsIt) {
@@ -136,7 +122,7 @@ TEST(Flood, TheGpsScreenAnswersAndClosesWhileAPeerFloodsIt) {
     // Escape closes the GPS screen at once (the figure of "at once" is measured by a benchmark).
     x.key("Escape");
     EXPECT_TRUE(waitUntil([&] { return x.pixels(window) == onGps; }, 2000)) << "back on the menu";
-    const long peak = peakResidentKb(program.pid());
+    const long peak = test::peakResidentKb(program.pid());
     EXPECT_LT(peak, 100 * 1024) << "kB at most resident while flooded";
     EXPECT_TRUE(program.running());
     program.kill(SIGTERM);
