@@ -36,7 +36,7 @@
 #include "gps/tgps.h"
 #include "kit/window.h"
 #include "screens/gps.h"
-#include "support/memory.h"
+#include "support/procstat.h"
 #include "support/process.h"
 #include "support/tempdir.h"
 

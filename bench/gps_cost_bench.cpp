@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "gps/nmea.h"
-#include "support/memory.h"
+#include "support/procstat.h"
 #include "support/net.h"
 #include "support/process.h"
 #include "support/pty.h"
@@ -44,19 +44,6 @@ using namespace zentrav;
 using Clock = std::chrono::steady_clock;
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-// User plus system CPU time of a process, in clock ticks.
-long cpuTicks(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
-    std::string skip;
-    for (int i = 0; i < 11; ++i) fields >> skip;
-    long utime = 0, stime = 0;
-    fields >> utime >> stime;
-    return utime + stime;
-}
 
 // Context switches of every thread of a process: each is a thread giving up the processor, most
 // of them a wait that a wake-up ended.
@@ -168,7 +155,7 @@ int main(int argc, char** argv) {
     auto measure = [&](const std::vector<pid_t>& pids) {
         std::vector<long> cpu0, sw0;
         for (pid_t p : pids) {
-            cpu0.push_back(cpuTicks(p));
+            cpu0.push_back(test::cpuTicks(p));
             sw0.push_back(switches(p));
         }
         const auto start = Clock::now();
@@ -176,7 +163,7 @@ int main(int argc, char** argv) {
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
         std::vector<Usage> usage;
         for (std::size_t i = 0; i < pids.size(); ++i)
-            usage.push_back({100.0 * static_cast<double>(cpuTicks(pids[i]) - cpu0[i]) / static_cast<double>(sysconf(_SC_CLK_TCK)) / elapsed,
+            usage.push_back({100.0 * static_cast<double>(test::cpuTicks(pids[i]) - cpu0[i]) / static_cast<double>(sysconf(_SC_CLK_TCK)) / elapsed,
                              static_cast<double>(switches(pids[i]) - sw0[i]) / elapsed});
         return usage;
     };

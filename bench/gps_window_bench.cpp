@@ -16,26 +16,13 @@
 #include <thread>
 #include <vector>
 
-#include "support/memory.h"
+#include "support/procstat.h"
 #include "support/process.h"
 #include "support/pty.h"
 #include "support/tempdir.h"
 #include "support/xvfb.h"
 
 namespace {
-
-// User plus system CPU time of a process, in clock ticks.
-long cpuTicks(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
-    std::string skip;
-    for (int i = 0; i < 11; ++i) fields >> skip;  // state ... cmajflt
-    long utime = 0, stime = 0;
-    fields >> utime >> stime;
-    return utime + stime;
-}
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -100,10 +87,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the program ended (status %d): %s\n", r.status, r.err.c_str());
         return 1;
     }
-    const long startTicks = cpuTicks(program.pid());
+    const long startTicks = zentrav::test::cpuTicks(program.pid());
     const auto start = std::chrono::steady_clock::now();
     feed(seconds);
-    const long ticks = cpuTicks(program.pid()) - startTicks;
+    const long ticks = zentrav::test::cpuTicks(program.pid()) - startTicks;
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpuPercent = 100.0 * static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK)) / elapsed;
     std::printf("GPS window receiving one fix a second for %.0f s: CPU %.2f%% of one core (%ld ticks), resident %.1f MB\n",

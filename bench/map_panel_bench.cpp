@@ -22,7 +22,7 @@
 #include "kit/dialog.h"
 #include "map/pathmap.h"
 #include "screens/mapa.h"
-#include "support/memory.h"
+#include "support/procstat.h"
 #include "support/process.h"
 #include "support/tempdir.h"
 #include "support/xvfb.h"

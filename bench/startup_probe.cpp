@@ -15,7 +15,7 @@
 #include <ctime>
 #include <string>
 
-#include "support/memory.h"
+#include "support/procstat.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "gps/netsource.h"
 #include "gps/nmea.h"
 #include "gps/tgps.h"
-#include "support/memory.h"
+#include "support/procstat.h"
 #include "support/process.h"
 #include "support/pty.h"
 #include "support/receiver.h"

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "gps/nmea.h"
-#include "support/memory.h"
+#include "support/procstat.h"
 #include "support/process.h"
 #include "support/tempdir.h"
 #include "support/xvfb.h"
