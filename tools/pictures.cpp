@@ -53,6 +53,7 @@
 #include "screens/skypanel.h"
 #include "screens/sobre.h"
 #include "screens/stsbat.h"
+#include "support/recording.h"
 #include "ui_util/browsetxt.h"
 
 namespace zentrav {
@@ -163,18 +164,6 @@ const std::string kFixCalifornia[2] = {
     "$GPGGA,184530,3843.1120,N,12118.8704,W,1,09,0.8,12.3,M,-30.1,M,,*4B\r\n",
     "$GPRMC,184530,A,3843.1120,N,12118.8704,W,000.3,120.5,150526,,*0A\r\n"};
 
-// The sentences of one second of a recording kept with the tests (from its RMC on).
-std::string recordedSecond(const char* name, int second) {
-    std::ifstream in(std::string(ZENTRAV_SOURCE_DIR) + "/tests/gps/fixtures/" + name, std::ios::binary);
-    std::string out;
-    int at = -1;
-    for (std::string line; std::getline(in, line);) {
-        if (line.compare(3, 3, "RMC") == 0) ++at;
-        if (at == second) out += line + "\n";
-    }
-    return out;
-}
-
 // The sky panel over the connected GPS window, with the sky of a recorded second.
 bool skyPanel(std::shared_ptr<void>& keep, const char* recording, int second) {
     std::shared_ptr<void> gps;
@@ -182,7 +171,7 @@ bool skyPanel(std::shared_ptr<void>& keep, const char* recording, int second) {
     auto* window = qobject_cast<Window*>(topPanel());
     auto* screen = window ? window->findChild<GpsScreen*>() : nullptr;
     if (!screen) return false;
-    screen->receiver().receive(recordedSecond(recording, second));
+    screen->receiver().receive(test::secondOf(recording, second));
     if (screen->refreshTimer()) UPDATECONTROLS(*window, *screen->refreshTimer());
     QPointer<SkyPanel> panel = new SkyPanel(window);
     panel->open(screen->receiver());

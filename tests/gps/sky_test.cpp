@@ -15,6 +15,7 @@
 #include "gps/sentences.h"
 #include "gps/tgps.h"
 #include "support/receiver.h"
+#include "support/recording.h"
 
 namespace zentrav {
 namespace {
@@ -35,24 +36,8 @@ std::string satellites(const Sky& sky) {
     return out;
 }
 
-// The recordings kept with the tests, one sentence a line.
-std::vector<std::string> recording(const char* name) {
-    std::ifstream in(std::string(ZENTRAV_SOURCE_DIR) + "/tests/gps/fixtures/" + name, std::ios::binary);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line + "\n");
-    return lines;
-}
-
-// The sentences of one second of a recording: those from its RMC on up to the next RMC.
-std::string secondOf(const std::vector<std::string>& lines, int second) {
-    std::string out;
-    int at = -1;
-    for (const std::string& line : lines) {
-        if (line.compare(3, 3, "RMC") == 0) ++at;
-        if (at == second) out += line;
-    }
-    return out;
-}
+using test::recording;
+using test::secondOf;
 
 TEST(SatelliteNumbers, ByTalkerSystemIdAndRange) {
     const struct {

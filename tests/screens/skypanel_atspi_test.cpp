@@ -18,6 +18,7 @@
 #include "kit/settings.h"
 #include "screens/skypanel.h"
 #include "support/process.h"
+#include "support/recording.h"
 #include "support/tempdir.h"
 #include "support/xvfb.h"
 
@@ -64,17 +65,6 @@ while time.time() < deadline:
 sys.exit(3)
 )";
 
-std::string secondOfRecording(int second) {
-    std::ifstream in(std::string(ZENTRAV_SOURCE_DIR) + "/tests/gps/fixtures/sky-nmea410.nmea", std::ios::binary);
-    std::string out;
-    int at = -1;
-    for (std::string line; std::getline(in, line);) {
-        if (line.compare(3, 3, "RMC") == 0) ++at;
-        if (at == second) out += line + "\n";
-    }
-    return out;
-}
-
 struct Desktop {
     test::TempDir dir;
     std::unique_ptr<test::Xvfb> x;
@@ -92,7 +82,7 @@ TEST(SkyPanelAtSpi, EverySatelliteIsReadAsText) {
     RecordingMessages messages;
     RecordingCursors cursors;
     TGps gps(GpsPlatform{timers, waiter, messages, cursors});
-    gps.receive(secondOfRecording(3));
+    gps.receive(test::secondOf("sky-nmea410.nmea", 3));
 
     SkyPanel panel(nullptr);
     panel.open(gps);

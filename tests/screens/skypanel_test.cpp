@@ -24,27 +24,13 @@
 #include "kit/window.h"
 #include "support/paints.h"
 #include "support/receiver.h"
+#include "support/recording.h"
 
 namespace zentrav {
 namespace {
 
-std::vector<std::string> recording() {
-    std::ifstream in(std::string(ZENTRAV_SOURCE_DIR) + "/tests/gps/fixtures/sky-nmea410.nmea", std::ios::binary);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line + "\n");
-    return lines;
-}
-
-// The sentences of a second of the recording, from its RMC on.
-std::string secondOf(int second) {
-    std::string out;
-    int at = -1;
-    for (const std::string& line : recording()) {
-        if (line.compare(3, 3, "RMC") == 0) ++at;
-        if (at == second) out += line;
-    }
-    return out;
-}
+// A second of the recording of a GPS, GLONASS, Galileo and BeiDou receiver.
+std::string secondOf(int second) { return test::secondOf("sky-nmea410.nmea", second); }
 
 using Receiver = test::HandReceiver;
 
