@@ -33,6 +33,7 @@
 #include "kit/units.h"
 #include "map/pathmap.h"
 #include "screens/rumbopanel.h"
+#include "support/paints.h"
 #include "timing.h"
 
 namespace {
@@ -54,16 +55,6 @@ std::string fixAt(int n) {
                   12 + n / 3600, n / 60 % 60, n % 60, static_cast<int>(a), (a - static_cast<int>(a)) * 60);
     return out + nmeaSentence(sentence);
 }
-
-// Counts the paint events of the panel's controls.
-class Paints : public QObject {
-public:
-    int count = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++count;
-        return false;
-    }
-};
 
 }  // namespace
 
@@ -93,7 +84,7 @@ int main(int argc, char** argv) {
     panel->open(gps, false);
     QApplication::processEvents();
 
-    Paints paints;
+    test::Paints paints;  // of the panel's controls
     for (QWidget* child : panel->findChildren<QWidget*>()) child->installEventFilter(&paints);
     // Every fix moves the station 6 m: the figures change (the distances to 0.1 km and the edge to
     // 0.01 km at least every other fix), and the changed labels are repainted.
