@@ -11,6 +11,7 @@
 #include "app/globals.h"
 #include "app/mainwindow.h"
 #include "app/tappl.h"
+#include "kit/controls.h"
 #include "kit/messagebox.h"
 #include "kit/qtext.h"
 #include "kit/settings.h"
@@ -76,7 +77,7 @@ int MAIN(int& argc, char** argv) {
     // A user's own setting is kept.
     if (qEnvironmentVariableIsEmpty("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
     Application app(argc, argv);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/bitmaps/ICON.png")));
+    QApplication::setWindowIcon(QIcon(resourceBitmap(QStringLiteral("ICON"))));
     // The name of the installed desktop entry, which Wayland compositors match the window to (as
     // its app id) for the entry's name and icon; on X11 the entry names the window's class.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.zentrav.Zentrav"));

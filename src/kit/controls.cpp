@@ -2,6 +2,7 @@
 #include "kit/controls.h"
 
 #include <QAccessible>
+#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProxyStyle>
@@ -67,10 +68,16 @@ void Label::refresh() {
     if (read_) setBytes(read_());
 }
 
+QPixmap resourceBitmap(const QString& name) {
+    QImageReader reader(QStringLiteral(":/bitmaps/%1.png").arg(name), "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
+
 Picture::Picture(QWidget* parent) : QWidget(parent) { installKitAccessibility(); }
 
 bool Picture::load(const QString& name) {
-    pixmap_ = QPixmap(QStringLiteral(":/bitmaps/%1.png").arg(name));
+    pixmap_ = resourceBitmap(name);
     update();
     return !pixmap_.isNull();
 }

@@ -17,6 +17,11 @@ namespace zentrav {
 // (dark blue, red 0 green 0 blue 128, is 8388608).
 QColor colorOf(std::uint32_t rgb);
 
+// The named bitmap of the resources (":/bitmaps/NAME.png"); a null pixmap when there is none. It
+// is read as PNG and nothing else: left to guess, the image reader asks every image plug-in
+// (JPEG, GIF, ICO) first, loading them and their libraries for nothing.
+QPixmap resourceBitmap(const QString& name);
+
 // A static text. Its text is in the program's character set; taps pass through it to the window
 // below, as they do through any static text. A screen reader reads it by its text; a label that
 // shows a result carries an accessible name saying what it shows, and its text is then the text the

@@ -22,7 +22,7 @@ void FlatButton::setTextColor(std::uint32_t rgb) {
 }
 
 bool FlatButton::setBitmap(const QString& name) {
-    bitmap_ = QPixmap(QStringLiteral(":/bitmaps/%1.png").arg(name));
+    bitmap_ = resourceBitmap(name);
     update();
     return !bitmap_.isNull();
 }

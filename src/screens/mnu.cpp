@@ -67,7 +67,7 @@ std::vector<QPushButton*> INIBTN(Dialog& menu) {
     for (const auto& icon : kIcons) {
         auto* button = new QPushButton;
         button->setFlat(true);
-        button->setIcon(QIcon(QStringLiteral(":/bitmaps/%1.png").arg(QLatin1String(icon.bitmap))));
+        button->setIcon(QIcon(resourceBitmap(QLatin1String(icon.bitmap))));
         button->setIconSize(QSize(16, 16));
         button->setAccessibleName(QString::fromUtf8(icon.name));
         button->setToolTip(QString::fromUtf8(icon.name));
