@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/bytewords.h"
+
 namespace zentrav {
 
 namespace {
@@ -91,9 +93,11 @@ bool CHKSUM(std::string_view piece) {
     const std::size_t p = star == std::string_view::npos ? 0 : star + 1;
     const std::string_view field = p < piece.size() ? piece.substr(p, 2) : std::string_view();
     const int expected = HEXTODEC(field);
-    int computed = piece.empty() ? 0 : static_cast<unsigned char>(piece[0]);
-    for (std::size_t i = 1; i + 1 < p; ++i) computed = NXOR(computed, static_cast<unsigned char>(piece[i]));
-    return expected == computed;
+    // The first character, then those after it up to the "*" (none without one): the exclusive
+    // or of the bytes before the "*", taken a word at a time.
+    if (piece.empty()) return expected == 0;
+    const std::size_t combined = p > 1 ? p - 1 : 1;
+    return expected == xorBytes(piece.data(), combined);
 }
 
 std::string nmeaSentence(std::string_view body) {

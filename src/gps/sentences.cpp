@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/bytewords.h"
 #include "core/number.h"
 #include "core/text.h"
 #include "geo/geopoint.h"
@@ -321,20 +322,37 @@ constexpr SentenceType kTypes[] = {
 
 SentenceFields::SentenceFields(std::string_view text) {
     // The token rule: the text ends at its first NUL; one leading "," is skipped. One pass finds
-    // both the commas and the NUL.
+    // both the commas and the NUL, eight bytes at a time while eight remain.
     if (!text.empty() && text.front() == ',') text.remove_prefix(1);
     const char* at = text.data();
     const char* end = at + text.size();
     Token* out = tokens_;
     Token* const last = tokens_ + kMost - 1;
-    for (const char* c = at; c != end; ++c) {
+    const char* c = at;
+    auto cutAt = [&](const char* comma) {
+        *out++ = {at, static_cast<std::size_t>(comma - at)};
+        at = comma + 1;
+    };
+    for (; end - c >= 8; c += 8) {
+        const std::uint64_t word = loadWord(c);
+        std::uint64_t commas = bytesEqual(word, ',');
+        const std::uint64_t nul = zeroBytes(word);
+        // Commas after a NUL are not the sentence's: keep those before it (the bytes below its
+        // top bit; a NUL in the first byte leaves none).
+        if (nul) commas &= (nul & (0 - nul)) - 1;
+        for (; commas && out != last; commas &= commas - 1) cutAt(c + firstByte(commas));
+        if (nul) {
+            end = c + firstByte(nul);
+            c = end;
+            break;
+        }
+    }
+    for (; c != end; ++c) {
         if (*c == '\0') {
             end = c;
             break;
         }
-        if (*c != ',' || out == last) continue;
-        *out++ = {at, static_cast<std::size_t>(c - at)};
-        at = c + 1;
+        if (*c == ',' && out != last) cutAt(c);
     }
     // What remains is the last token (a sentence of more than kMost fields keeps them in it).
     *out++ = {at, static_cast<std::size_t>(end - at)};

@@ -99,6 +99,20 @@ TEST(Nmea, Checksum) {
     for (const auto& c : cases) EXPECT_EQ(CHKSUM(c.piece), c.passes) << c.piece;
 }
 
+// The sum is taken eight bytes at a time: every length around a word's end, and a change in the
+// last byte before the "*", which falls in the bytes after the last whole word.
+TEST(Nmea, ChecksumOfEveryLengthAroundAWord) {
+    for (std::size_t n = 1; n <= 26; ++n) {
+        std::string body;
+        for (std::size_t k = 0; k < n; ++k) body += static_cast<char>('A' + (k * 7) % 26);
+        const std::string piece = nmeaSentence(body).substr(1);
+        EXPECT_TRUE(CHKSUM(piece)) << piece;
+        std::string changed = piece;
+        changed[n - 1] ^= 0x20;
+        EXPECT_FALSE(CHKSUM(changed)) << changed;
+    }
+}
+
 TEST(NmeaSentence, WritesTheChecksumAReceiverWould) {
     EXPECT_EQ(nmeaSentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"),
               "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n");

@@ -85,6 +85,12 @@ TEST(SentenceFields, TokensAsTheDecodersReadThem) {
         {"", 1, "", "", ""},
         {",", 1, "", "", ""},
         {many, SentenceFields::kMost, "GPGSV", "1", "39,40,41,42,43,44"},
+        // Read eight bytes at a time: a NUL and commas in one word, a NUL opening a word, a comma
+        // closing one, and a NUL well past the first word with commas after it.
+        {"GPGGA,12\0,34,5"s, 2, "GPGGA", "12", "12"},
+        {"GPGGA,1,\0,2,3"s, 3, "GPGGA", "1", ""},
+        {"GPGGA,1234567,\0"s, 3, "GPGGA", "1234567", ""},
+        {"GPGSV,1,2,3,4,5,6,7\0,8,9,10"s, 8, "GPGSV", "1", "7"},
     };
     for (const Case& c : cases) {
         const SentenceFields f(c.text);
