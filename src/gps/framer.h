@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/bytewords.h"
 #include "gps/nmea.h"
 
 namespace zentrav {
@@ -58,6 +59,21 @@ private:
     std::array<char, kSentenceBytes> tail_{};
 };
 
+// Where the piece at the start of the bytes stops: the first "$", line end or NUL, looked for
+// eight bytes at a time; the size of the bytes when there is none.
+inline std::size_t pieceEnd(std::string_view bytes) {
+    const char* const begin = bytes.data();
+    const char* const end = begin + bytes.size();
+    const char* c = begin;
+    for (; end - c >= 8; c += 8) {
+        const std::uint64_t word = loadWord(c);
+        const std::uint64_t stops = bytesEqual(word, '$') | bytesEqual(word, '\n') | zeroBytes(word);
+        if (stops) return static_cast<std::size_t>(c - begin) + firstByte(stops);
+    }
+    while (c != end && *c != '$' && *c != '\n' && *c != '\0') ++c;
+    return static_cast<std::size_t>(c - begin);
+}
+
 template <class OnPiece>
 void NmeaFramer::complete(std::string_view piece, OnPiece& onPiece) {
     const std::size_t size = tailSize_ + piece.size();
@@ -92,8 +108,7 @@ void NmeaFramer::push(std::string_view bytes, OnPiece&& onPiece) {
             pieceAfterDollar_ = true;
             continue;
         }
-        std::size_t end = 0;
-        while (end < bytes.size() && bytes[end] != '$' && bytes[end] != '\n' && bytes[end] != '\0') ++end;
+        const std::size_t end = pieceEnd(bytes);
         if (end == bytes.size()) {
             if (tailSize_ + bytes.size() > kSentenceBytes) {
                 // Longer than any sentence: dropped, and so is the rest of it up to the next "$".

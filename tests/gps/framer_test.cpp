@@ -64,6 +64,19 @@ TEST(Framer, CutsReadsIntoPieces) {
     }
 }
 
+// The stops are looked for eight bytes at a time: each of them at every place around a word's end.
+TEST(Framer, EachStopEndsThePieceWhereverItFalls) {
+    for (const char stop : {'$', '\n', '\0'}) {
+        for (std::size_t n = 1; n <= 18; ++n) {
+            const std::string letters(n, 'A');
+            NmeaFramer framer;
+            const std::vector<Seen> seen = cut(framer, {"$" + letters + stop + "$" + kRmc});
+            const std::string piece = stop == '\n' ? letters + "\n" : letters;
+            EXPECT_EQ(seen, (std::vector<Seen>{{piece, false}, {kRmc, true}})) << int(stop) << " after " << n << ": " << show(seen);
+        }
+    }
+}
+
 TEST(Framer, APieceLongerThanAnySentenceIsDroppedWithoutGrowing) {
     const std::string junk(kSentenceBytes, 'x');
     const struct {
