@@ -403,7 +403,7 @@ TEST(TcpSource, AFloodingPeerHoldsUpNothing) {
         flood.join();
         server.drop();
         EXPECT_GT(sent.load(), 1u << 20) << c.what << ": the peer did flood";
-        EXPECT_LT(grown, 16 * 1024) << c.what << ": kB more resident memory while flooded";
+        EXPECT_LT(grown, 16 * 1024 + test::kSanitizerHeldKb) << c.what << ": kB more resident memory while flooded";
         EXPECT_EQ(r.gps.cTime.has_value(), c.decodes) << c.what << ": the good sentence inside";
     }
 }

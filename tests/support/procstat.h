@@ -26,6 +26,15 @@ inline long statusKb(pid_t pid, const char* key) {
     return -1;
 }
 
+// What AddressSanitizer holds on purpose in a sanitized build: freed blocks wait in its quarantine
+// (256 MB at most by default) before they are used again. A ceiling on memory allows for it there;
+// the normal build checks the ceiling alone.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr long kSanitizerHeldKb = 256 * 1024;
+#else
+inline constexpr long kSanitizerHeldKb = 0;
+#endif
+
 // Resident now, and the largest resident the process has had.
 inline long residentKb(pid_t pid) { return statusKb(pid, "VmRSS:"); }
 inline long peakResidentKb(pid_t pid) { return statusKb(pid, "VmHWM:"); }

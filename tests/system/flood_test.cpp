@@ -123,7 +123,7 @@ TEST(Flood, TheGpsScreenAnswersAndClosesWhileAPeerFloodsIt) {
     x.key("Escape");
     EXPECT_TRUE(waitUntil([&] { return x.pixels(window) == onGps; }, 2000)) << "back on the menu";
     const long peak = test::peakResidentKb(program.pid());
-    EXPECT_LT(peak, 100 * 1024) << "kB at most resident while flooded";
+    EXPECT_LT(peak, 100 * 1024 + test::kSanitizerHeldKb) << "kB at most resident while flooded";
     EXPECT_TRUE(program.running());
     program.kill(SIGTERM);
     program.wait(5000);
