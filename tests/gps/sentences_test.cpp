@@ -85,8 +85,9 @@ TEST(SentenceFields, TokensAsTheDecodersReadThem) {
         {"", 1, "", "", ""},
         {",", 1, "", "", ""},
         {many, SentenceFields::kMost, "GPGSV", "1", "39,40,41,42,43,44"},
-        // Read eight bytes at a time: a NUL and commas in one word, a NUL opening a word, a comma
-        // closing one, and a NUL well past the first word with commas after it.
+        // Read eight bytes at a time: a NUL and commas in one word, a comma closing a word and a NUL
+        // opening the next, a NUL in the bytes after the last whole word, and a NUL well past the
+        // first word with commas after it.
         {"GPGGA,12\0,34,5"s, 2, "GPGGA", "12", "12"},
         {"GPGGA,1,\0,2,3"s, 3, "GPGGA", "1", ""},
         {"GPGGA,1234567,\0"s, 3, "GPGGA", "1234567", ""},
